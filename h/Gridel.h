@@ -1,0 +1,148 @@
+// Gridel: the rectangular grid of doubles shared by the decomposer and the equalizer.
+//
+// A plain value type addressed by (row, column) and stored as one contiguous array per row.
+// Element access is unchecked; elementwise operations act on the overlap of two grids.
+//
+// The class comes in two variants compiled from the same sources:
+//   - the decomposer's (default): `Open` reports a file it cannot open on the error stream;
+//   - the equalizer's (GRIDEL_EQUALIZER_VARIANT defined, carried by the GridelEq target): `Open`
+//     reads silently, and the extremum detector also paints a diagnostic picture.
+// A program links exactly one variant.
+#ifndef GRIDEL_H
+#define GRIDEL_H
+
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Extremum list: (row, column) pairs, appended in row-major order and never cleared by a detector.
+using ExtremumList = std::vector<std::pair<int, int>>;
+
+// Forward iterator over every element of a grid, rows in order and columns in order within a
+// row. Rows without elements are skipped. `RowsIt` is an iterator over the row arrays.
+template <typename RowsIt, typename Value>
+class GridelElementIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = double;
+  using difference_type = std::ptrdiff_t;
+  using pointer = Value*;
+  using reference = Value&;
+
+  GridelElementIterator() = default;
+  GridelElementIterator(RowsIt Row, RowsIt RowsEnd) : _Row(Row), _RowsEnd(RowsEnd) { SkipEmpty(); }
+
+  reference operator*() const { return (*_Row)[_Col]; }
+  pointer operator->() const { return &(*_Row)[_Col]; }
+  GridelElementIterator& operator++() {
+    if (++_Col == _Row->size()) {
+      ++_Row;
+      _Col = 0;
+      SkipEmpty();
+    }
+    return *this;
+  }
+  GridelElementIterator operator++(int) {
+    GridelElementIterator Old = *this;
+    ++*this;
+    return Old;
+  }
+  friend bool operator==(const GridelElementIterator& A, const GridelElementIterator& B) {
+    return A._Row == B._Row && A._Col == B._Col;
+  }
+  friend bool operator!=(const GridelElementIterator& A, const GridelElementIterator& B) {
+    return !(A == B);
+  }
+
+ private:
+  void SkipEmpty() {
+    while (_Row != _RowsEnd && _Row->empty()) ++_Row;
+  }
+  RowsIt _Row{};
+  RowsIt _RowsEnd{};
+  std::size_t _Col = 0;
+};
+
+class Gridel {
+ public:
+  using Row = std::vector<double>;
+  using iterator = GridelElementIterator<std::vector<Row>::iterator, double>;
+  using const_iterator = GridelElementIterator<std::vector<Row>::const_iterator, const double>;
+
+  // nRows rows of nCols zeros. Gridel(0, 0) is the empty grid.
+  Gridel(int nRows, int nCols);
+  Gridel(const Gridel& DM);
+  // nRows x nCols grid sampled bilinearly from mat, lattice anchored at mat(0, 0): output row i
+  // samples source row position i * mat.NRows() / nRows (likewise for columns).
+  Gridel(const Gridel& mat, int nRows, int nCols);
+  // Starts with no rows, then reads the grid file Fname (see Open).
+  explicit Gridel(const std::string& Fname);
+  Gridel& operator=(const Gridel&) = default;
+  ~Gridel() = default;
+
+  // Replaces shape and contents by those of the grid file Fname. A file that cannot be opened,
+  // an empty file and a malformed file (negative sizes, 2^31 elements or more, a length other
+  // than 8 + 8 * rows * columns bytes) all leave the grid without rows.
+  void Open(const std::string& Fname);
+
+  int NCols() const;  // length of row 0; 0 without rows
+  int y_size() const;  // == NRows()
+  int x_size() const;  // == NCols()
+  int NRows() const;
+
+  // Keeps the values at (i, j) with i < NR and j < NC; new elements are 0.0.
+  void resize(int NR, int NC);
+  // Takes the row count and every row length of D (not its values); new elements are 0.0.
+  void resize(const Gridel& D);
+
+  // Elementwise on the overlap rows [0, min NRows) x columns [0, min NCols); elements outside it
+  // keep their values and neither grid changes shape.
+  const Gridel& Assign(const Gridel& D, double d);  // this = D * d
+  const Gridel& operator+=(const Gridel& D);
+  const Gridel& operator-=(const Gridel& D);
+  const Gridel& operator*=(const Gridel& D);
+
+  // Largest minus smallest element; 0.0 without elements. NaN elements are skipped.
+  double GetDR() const;
+
+  // Unchecked: callers keep 0 <= i < NRows() and 0 <= j < NCols().
+  double& operator()(int i, int j) { return _V[i][j]; }
+  const double& operator()(int i, int j) const { return _V[i][j]; }
+  // The pair is (row, column), as in the extremum lists.
+  double& operator()(const std::pair<int, int>& P) { return _V[P.first][P.second]; }
+  const double& operator()(const std::pair<int, int>& P) const { return _V[P.first][P.second]; }
+
+  // Extremum detection for sifting: a point is a minimum when at most Leniency neighbours of its
+  // KSize x KSize window lie at least Thresh below it and more lie that far above it than below
+  // (the reverse for a maximum); border rows and columns are compared with their inward
+  // neighbour. Appends to mins and maxs in row-major order and returns mins.size() + maxs.size().
+  // A grid with fewer than two rows or columns appends nothing.
+  int StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh,
+                                  int KSize, int Leniency) const;
+
+  // Writes the grid file fname (int32 rows, int32 columns, then the doubles row by row), after
+  // printing the "Writing ..." line. A grid without rows writes and prints nothing and returns
+  // true. Returns false when the file could not be created or fully written.
+  bool BinaryWrite(const std::string& fname) const;
+
+  // Every element, row-major.
+  iterator begin() { return iterator(_V.begin(), _V.end()); }
+  iterator end() { return iterator(_V.end(), _V.end()); }
+  const_iterator begin() const { return const_iterator(_V.begin(), _V.end()); }
+  const_iterator end() const { return const_iterator(_V.end(), _V.end()); }
+
+ private:
+  // Bilinear sample at fractional row i and column j; only the upper neighbours are clamped.
+  double Interp(double i, double j) const;
+
+  // Fills two grids of this grid's shape with 1.0 at the minima and maxima found by
+  // StationaryPointsStatistical (0.0 elsewhere); a marker counts as set when above 0.5.
+  void MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double Thresh, int KSize,
+                              int Leniency) const;
+
+  std::vector<Row> _V;
+};
+
+#endif  // GRIDEL_H

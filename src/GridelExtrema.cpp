@@ -1,0 +1,78 @@
+// Extremum detection for sifting: StationaryPointsStatistical, a window vote with a border rule.
+#include <cmath>
+
+#include "Gridel.h"
+
+// Comparisons below are the quiet forms (std::isgreater, ...): they give the same answers as the
+// ordinary operators, but a NaN element counts nothing without raising the invalid-operation
+// trap that the programs switch on.
+
+void Gridel::MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double Thresh, int KSize,
+                                    int Leniency) const {
+  const int NR = NRows();
+  const int NC = NCols();
+  MinMarks = Gridel(NR, NC);
+  MaxMarks = Gridel(NR, NC);
+  const Gridel& M = *this;
+
+  // Borders: each border point against its single inward neighbour, strictly, no threshold.
+  // Corners take both rules and may end up marked both ways.
+  for (int r = 0; r < NR; ++r) {
+    if (std::isgreater(M(r, 1), M(r, 0))) MinMarks(r, 0) = 1.0;
+    if (std::isless(M(r, 1), M(r, 0))) MaxMarks(r, 0) = 1.0;
+    if (std::isgreater(M(r, NC - 2), M(r, NC - 1))) MinMarks(r, NC - 1) = 1.0;
+    if (std::isless(M(r, NC - 2), M(r, NC - 1))) MaxMarks(r, NC - 1) = 1.0;
+  }
+  for (int c = 0; c < NC; ++c) {
+    if (std::isgreater(M(1, c), M(0, c))) MinMarks(0, c) = 1.0;
+    if (std::isless(M(1, c), M(0, c))) MaxMarks(0, c) = 1.0;
+    if (std::isgreater(M(NR - 2, c), M(NR - 1, c))) MinMarks(NR - 1, c) = 1.0;
+    if (std::isless(M(NR - 2, c), M(NR - 1, c))) MaxMarks(NR - 1, c) = 1.0;
+  }
+
+  // Interior: the second row and column from each edge are never classified. The window spans
+  // offsets -KSize/2 ... KSize-1-KSize/2, one more above and left of the centre for even KSize.
+  const int NMinAccept = Leniency;
+  const int NMaxAccept = Leniency;
+  const int Half = KSize / 2;
+  for (int r = 2; r <= NR - 3; ++r)
+    for (int c = 2; c <= NC - 3; ++c) {
+      const double Central = M(r, c);
+      int CntMax = 0;
+      int CntMin = 0;
+      for (int a = 0; a < KSize; ++a) {
+        const int l = r + a - Half;
+        if (l < 0 || l >= NR) continue;
+        for (int b = 0; b < KSize; ++b) {
+          const int m = c + b - Half;
+          if (m < 0 || m >= NC || (l == r && m == c)) continue;
+          const double Adjacent = M(l, m);
+          if (std::isgreaterequal(Adjacent - Central, Thresh)) ++CntMax;
+          if (std::isgreaterequal(Central - Adjacent, Thresh)) ++CntMin;
+        }
+      }
+      if (CntMin <= NMinAccept && CntMin < CntMax) MinMarks(r, c) = 1.0;
+      if (CntMax <= NMaxAccept && CntMax < CntMin) MaxMarks(r, c) = 1.0;
+    }
+}
+
+int Gridel::StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh,
+                                        int KSize, int Leniency) const {
+  const int NR = NRows();
+  const int NC = NCols();
+  // The border rule needs an inward neighbour in both directions.
+  if (NR >= 2 && NC >= 2) {
+    Gridel MinMarks(0, 0);
+    Gridel MaxMarks(0, 0);
+    MarkStatisticalExtrema(MinMarks, MaxMarks, Thresh, KSize, Leniency);
+    for (int r = 0; r < NR; ++r)
+      for (int c = 0; c < NC; ++c) {
+        if (MinMarks(r, c) > 0.5) mins.emplace_back(r, c);
+        if (MaxMarks(r, c) > 0.5) maxs.emplace_back(r, c);
+      }
+#ifdef GRIDEL_EQUALIZER_VARIANT
+    // The equalizer's copy paints MinMarks and MaxMarks into its numbered diagnostic picture here.
+#endif
+  }
+  return static_cast<int>(mins.size() + maxs.size());
+}
