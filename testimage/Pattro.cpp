@@ -1,0 +1,17 @@
+// Pattro: makes a test picture of vertical stripes from one row of another picture, with a text
+// dump of the row. Command line: a word (not interpreted), the input picture, the row index, the
+// output picture.
+#include "PattroArgs.h"
+#include "PattroOps.h"
+
+#include <Magick++.h>
+
+#include <fenv.h>
+
+int main(int argc, char* argv[]) {
+  // A division by zero or an invalid operation ends the process instead of spreading NaNs.
+  feenableexcept(FE_DIVBYZERO);
+  feenableexcept(FE_INVALID);
+  Magick::InitializeMagick(argv[0]);
+  return RowPickCopy(argc, CollectArgs(argc, argv));
+}

@@ -1,0 +1,34 @@
+// Pictures through Magick++ for Pattro: loading with the tool's check, saving with the library's
+// reason on failure, and the conversion between colour fractions in [0, 1] and 16-bit quanta.
+#ifndef PICTUREIO_H
+#define PICTUREIO_H
+
+#include <Magick++.h>
+
+#include <cstddef>
+#include <string>
+
+// Reads name into picture. When it cannot be read, or is empty or not a valid image, prints
+// "Error loading " and the name on standard output and returns false.
+bool LoadPicture(const std::string& name, Magick::Image& picture);
+
+// Writes picture under name, the format chosen by the library from the name. On failure (an
+// empty name included) the library's reason goes to standard error and the result is false.
+bool SavePicture(Magick::Image& picture, const std::string& name);
+
+// A width x height picture filled with white (1, 1, 1).
+Magick::Image WhitePicture(std::size_t width, std::size_t height);
+
+// Quantum / QuantumRange.
+double QuantumToFraction(Magick::Quantum q);
+
+// v x QuantumRange truncated, as Magick++ converts colour fractions, but saturated outside
+// [0, 1]: a 16-bit quantum cannot hold more than white, and letting the conversion overflow
+// would wrap a bright grey round to a dark one.
+Magick::Quantum FractionToQuantum(double v);
+
+// Every pixel of column x of picture (rows 0 to rows - 1) set to the grey (v, v, v) with the
+// alpha quantum 1.
+void SetColumnGrey(Magick::Image& picture, std::size_t x, double v);
+
+#endif
