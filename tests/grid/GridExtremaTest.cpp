@@ -1,0 +1,157 @@
+// The sifting's extremum detector, StationaryPointsStatistical.
+#include <cfenv>
+#include <cstdlib>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Gridel.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<double>>;
+
+Gridel Make(const Rows& R) {
+  Gridel G(static_cast<int>(R.size()), R.empty() ? 0 : static_cast<int>(R[0].size()));
+  for (std::size_t i = 0; i < R.size(); ++i)
+    for (std::size_t j = 0; j < R[i].size(); ++j) G(int(i), int(j)) = R[i][j];
+  return G;
+}
+
+Gridel Filled(int NR, int NC, double (*F)(int, int)) {
+  Gridel G(NR, NC);
+  for (int r = 0; r < NR; ++r)
+    for (int c = 0; c < NC; ++c) G(r, c) = F(r, c);
+  return G;
+}
+
+Gridel Spike(double v) {
+  Gridel G(5, 5);
+  G(2, 2) = v;
+  return G;
+}
+
+ExtremumList Column(int c, int NR) {
+  ExtremumList L;
+  for (int r = 0; r < NR; ++r) L.emplace_back(r, c);
+  return L;
+}
+
+bool Contains(const ExtremumList& L, int r, int c) {
+  for (const auto& P : L)
+    if (P.first == r && P.second == c) return true;
+  return false;
+}
+
+struct DetectorCase {
+  const char* Name;
+  Gridel Grid;
+  double Thresh;
+  int KSize;
+  int Leniency;
+  ExtremumList Mins;
+  ExtremumList Maxs;
+};
+
+TEST(GridExtrema, DetectorExamples) {
+  const DetectorCase Cases[] = {
+      {"spike up", Spike(1.0), 1e-8, 3, 0, {}, {{2, 2}}},
+      {"spike down", Spike(-1.0), 1e-8, 3, 0, {{2, 2}}, {}},
+      {"spike below the threshold", Spike(1.0), 1.5, 3, 0, {}, {}},
+      {"spike at exactly the threshold counts", Spike(1.0), 1.0, 3, 0, {}, {{2, 2}}},
+      {"window of size 0 marks no interior point", Spike(1.0), 1e-8, 0, 0, {}, {}},
+      {"constant, positive threshold", Filled(6, 6, [](int, int) { return 2.0; }), 1e-8, 3, 0, {}, {}},
+      {"constant, zero threshold", Filled(6, 6, [](int, int) { return 2.0; }), 0.0, 3, 0, {}, {}},
+      {"constant, negative threshold", Filled(6, 6, [](int, int) { return 2.0; }), -1.0, 5, 2, {}, {}},
+      {"ramp along columns", Filled(6, 6, [](int, int c) { return double(c); }), 1e-8, 3, 0,
+       Column(0, 6), Column(5, 6)},
+      // Corners take both border rules: (0,0) is above its right and below its lower neighbour.
+      {"corners marked both ways", Make({{1, 2}, {0, 5}}), 1e-8, 3, 0,
+       {{0, 0}, {0, 1}, {1, 0}}, {{0, 0}, {0, 1}, {1, 1}}},
+      {"borders only on four rows", Make({{0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {3, 0, 0}}), 1e-8, 3, 0,
+       {{0, 0}, {0, 2}}, {{0, 1}, {3, 0}}},
+  };
+  for (const DetectorCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const Gridel Before(C.Grid);
+    ExtremumList Mins, Maxs;
+    const int N = C.Grid.StationaryPointsStatistical(Mins, Maxs, C.Thresh, C.KSize, C.Leniency);
+    EXPECT_EQ(Mins, C.Mins);
+    EXPECT_EQ(Maxs, C.Maxs);
+    EXPECT_EQ(N, static_cast<int>(C.Mins.size() + C.Maxs.size()));
+    for (int r = 0; r < Before.NRows(); ++r)
+      for (int c = 0; c < Before.NCols(); ++c) ASSERT_EQ(C.Grid(r, c), Before(r, c));
+  }
+}
+
+// One neighbour clearly below the centre, three clearly above.
+TEST(GridExtrema, LeniencyToleratesVotesAgainst) {
+  Gridel G(5, 5);
+  G(1, 1) = -1;
+  G(1, 2) = G(2, 1) = G(2, 3) = 1;
+  for (int Leniency : {0, 1}) {
+    ExtremumList Mins, Maxs;
+    G.StationaryPointsStatistical(Mins, Maxs, 0.5, 3, Leniency);
+    EXPECT_EQ(Contains(Mins, 2, 2), Leniency == 1) << "leniency " << Leniency;
+    EXPECT_FALSE(Contains(Maxs, 2, 2));
+  }
+}
+
+// An even window reaches one further above and to the left: KSize 2 sees only the neighbours
+// above, to the left and above-left, so the lower values to the right and below are not seen.
+TEST(GridExtrema, EvenWindowLooksUpAndLeft) {
+  Gridel G(5, 5);
+  G(1, 1) = G(1, 2) = G(2, 1) = 1;
+  G(1, 3) = G(2, 3) = G(3, 1) = G(3, 2) = G(3, 3) = -1;
+  ExtremumList Mins2, Maxs2, Mins3, Maxs3;
+  G.StationaryPointsStatistical(Mins2, Maxs2, 0.5, 2, 0);
+  G.StationaryPointsStatistical(Mins3, Maxs3, 0.5, 3, 0);
+  EXPECT_TRUE(Contains(Mins2, 2, 2));
+  EXPECT_FALSE(Contains(Mins3, 2, 2));
+  EXPECT_FALSE(Contains(Maxs3, 2, 2));
+}
+
+TEST(GridExtrema, ListsAreOnlyAppendedTo) {
+  const Gridel G = Spike(1.0);
+  ExtremumList Mins{{9, 9}}, Maxs;
+  EXPECT_EQ(G.StationaryPointsStatistical(Mins, Maxs, 1e-8, 3, 0), 2);
+  EXPECT_EQ(G.StationaryPointsStatistical(Mins, Maxs, 1e-8, 3, 0), 3);
+  EXPECT_EQ(Mins, (ExtremumList{{9, 9}}));
+  EXPECT_EQ(Maxs, (ExtremumList{{2, 2}, {2, 2}}));
+}
+
+TEST(GridExtrema, GridsBelowTwoByTwoAppendNothing) {
+  for (const Gridel& G : {Gridel(0, 0), Gridel(1, 1), Gridel(1, 6), Gridel(6, 1), Gridel(4, 0)}) {
+    ExtremumList Mins{{0, 0}}, Maxs;
+    EXPECT_EQ(G.StationaryPointsStatistical(Mins, Maxs, 1e-8, 3, 0), 1);
+    EXPECT_EQ(Mins.size(), 1u);
+    EXPECT_TRUE(Maxs.empty());
+  }
+}
+
+// The programs run with the invalid-operation trap on: a NaN element counts nothing and must not
+// stop the process.
+// Runs the detector and GetDR on a grid holding NaNs with the trap on; exits 0 when the results
+// are those of the grid without the NaNs' votes.
+[[noreturn]] void DetectWithNaNsUnderTraps() {
+  Gridel G = Spike(1.0);
+  G(1, 1) = std::numeric_limits<double>::quiet_NaN();
+  G(0, 3) = std::numeric_limits<double>::quiet_NaN();
+  feenableexcept(FE_INVALID);
+  ExtremumList Mins, Maxs;
+  G.StationaryPointsStatistical(Mins, Maxs, 1e-8, 3, 0);
+  const double DR = G.GetDR();
+  fedisableexcept(FE_INVALID);
+  const bool Ok = Mins.empty() && Maxs == ExtremumList{{2, 2}} && DR == 1.0;
+  std::exit(Ok ? 0 : 3);
+}
+
+// The programs run with the invalid-operation trap on: a NaN element counts nothing and must not
+// stop the process.
+TEST(GridExtremaDeathTest, NaNCountsNothingEvenWithTrapsOn) {
+  EXPECT_EXIT(DetectWithNaNsUnderTraps(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
