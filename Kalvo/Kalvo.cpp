@@ -1,0 +1,37 @@
+// Kalvo, the interactive mode equalizer: reads its options, opens one KalvoWidget on the
+// decomposition found at the data path and runs the Qt event loop until the window closes.
+#include <QApplication>
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "FpTraps.h"
+#include "Interface/argreader.h"
+#include "KalvoWidget.h"
+
+int main(int argc, char** argv) {
+  // A division by zero or an invalid operation in the equalizer's own arithmetic ends the
+  // process instead of spreading infinities or NaNs through the image.
+  EnableFpTraps();
+  try {
+    argreader as(argc, argv);
+    std::string filename = ".";
+    as >> parameter('p', "path", filename,
+                    "path where to find the input data (Luminance and RGB channels)", false)
+       >> help('h', "help", "Display this help");
+    as.defaultErrorHandling(false);
+
+    QApplication application(argc, argv);
+    KalvoWidget w(filename);
+    w.setWindowTitle(QStringLiteral("Recompose Images"));
+    // Qt and the OpenGL driver run with the traps off; each recomposition switches them on.
+    const ScopedFpTraps eventLoop(0);
+    w.show();
+    return application.exec();
+  } catch (const std::exception& e) {
+    std::cout << "Exception never handled: " << e.what() << std::endl;
+    // A failed load or run is a failure, not a normal end.
+    return 1;
+  }
+}

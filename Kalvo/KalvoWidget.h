@@ -1,0 +1,58 @@
+// KalvoWidget: the equalizer window. Loads one decomposition (three chroma ratio grids and the
+// unbroken run of luminance mode files from index 0), gives every mode a coefficient slider and
+// recomposes the shown image whenever a control changes.
+#ifndef KALVOWIDGET_H
+#define KALVOWIDGET_H
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Gridel.h"
+#include "ui_KalvoW.h"
+
+class FloatSliderPlus;
+class MyViewer;
+
+// Throws std::runtime_error("incompatible sizes") when X and Y differ in row or column count.
+void checkSize(const Gridel& X, const Gridel& Y);
+// The grid's values as floats in display order: element (r, c) at c + nC * (nR - r - 1).
+std::unique_ptr<float[]> getData(const Gridel& mat);
+
+class KalvoWidget : public QWidget, public Ui::KalvoW {
+  Q_OBJECT
+
+ public:
+  // Reads path + "/RbyL.bin", "/GbyL.bin", "/BbyL.bin" and "/LumOut_<i>.bin"; throws the
+  // "incompatible sizes" error of checkSize.
+  explicit KalvoWidget(const std::string& path);
+  ~KalvoWidget() override;
+
+ public slots:
+  void sliderUpdated();
+  void saveExrImage();
+  void setAveragePolicy(bool b);
+  void coefsChanged(int n);
+  void setShowWhat(int b);
+
+ private:
+  void updateImage();
+
+  std::vector<std::unique_ptr<const float[]>> _eigen_vectors;
+  std::vector<std::pair<float, float>> _ranges;
+  std::vector<FloatSliderPlus*> _sliders;
+  std::vector<float> _current_coefs;
+  std::vector<std::unique_ptr<float[]>> _col_channels;
+  int _w;
+  int _h;
+  bool _av_policy;
+  float _gamma;
+  int _show_what;
+  MyViewer* _viewer;
+  std::unique_ptr<float[]> _pix;
+};
+
+#endif

@@ -1,0 +1,56 @@
+// FloatSliderPlus: a labelled editor for one float, made of a text field and an integer slider
+// whose positions 0..N map onto [min, max] linearly or logarithmically.
+//
+// The text field holds the current value. Field and slider follow each other; the guard `stuck`
+// is set while the widget changes its own parts, so only user edits emit valueChanged(float).
+#ifndef FLOATSLIDERPLUSIMPL_H
+#define FLOATSLIDERPLUSIMPL_H
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include "ui_floatSliderPlus.h"
+
+class FloatSliderPlus : public QWidget, public Ui::floatSliderPlus {
+  Q_OBJECT
+
+ public:
+  explicit FloatSliderPlus(QWidget* parent = nullptr);
+
+  // Keys "logarithmic", "min", "max", "value", "label". Changing the range moves nothing: set
+  // the range first, the value afterwards. Returns false for any other name.
+  virtual bool setProperty(const char* name, const QVariant& value);
+  // The field's text as a float; 0 when it is not a finite number. Also reports text typed
+  // outside the range.
+  virtual float value() const;
+
+ public slots:
+  // Programmatic changes: ignored outside [min, max]; emit nothing.
+  virtual void setValue(float v);
+  virtual void setValue(const QString& s);
+
+ signals:
+  void valueChanged(float v);
+
+ protected slots:
+  void UpdateFromSlider(int p);
+  void UpdateFromTextField(const QString& s);
+
+ protected:
+  float min;
+  float max;
+  bool logarithmic;
+  unsigned int N;
+  bool stuck;
+
+ private:
+  // A range the mappings can serve: min < max, and min > 0 when logarithmic. Outside it the
+  // widget ignores value changes rather than computing positions from infinities or NaNs.
+  bool RangeIsUsable() const;
+  bool InRange(float v) const;
+  int PositionOf(float v) const;
+  float ValueAt(int p) const;
+};
+
+#endif
