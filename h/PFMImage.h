@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -123,7 +124,7 @@ public:
 
   // Header "PF", "width height", "-1.000000" (little-endian samples), then the rows from the
   // bottom one up, r g b per pixel. Returns false when the file cannot be opened or a write
-  // fails; a file that failed part-way is removed, so a true result means a whole file.
+  // fails; a regular file that failed part-way is removed, so a file left behind is whole.
   bool WritePFM(const char* file_name) {
     std::FILE* f = std::fopen(file_name, "w+b");
     if (!f) return false;
@@ -144,7 +145,10 @@ public:
       ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
     }
     if (std::fclose(f) != 0) ok = false;
-    if (!ok) std::remove(file_name);
+    // Only a regular file is removed: a device or pipe opened by name is left alone.
+    std::error_code ec;
+    if (!ok && std::filesystem::is_regular_file(file_name, ec))
+      std::filesystem::remove(file_name, ec);
     return ok;
   }
 

@@ -1,0 +1,94 @@
+// The Pattro program run as a whole in a temporary working folder: exit statuses, the messages
+// on each stream, and what is (not) written.
+#include <Magick++.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "TempWorkDir.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// Runs Pattro with the given arguments, each quoted so that blanks stay inside it.
+Outcome RunPattro(const std::vector<std::string>& args) {
+  std::string cmd = std::string("'") + PATTRO_BIN + "'";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  cmd += " >stdout.txt 2>stderr.txt";
+  const int raw = std::system(cmd.c_str());
+  Outcome r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream o("stdout.txt"), e("stderr.txt");
+  r.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
+  r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
+  std::filesystem::remove("stdout.txt");
+  std::filesystem::remove("stderr.txt");
+  return r;
+}
+
+int Lines(const std::string& text) {
+  int n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+}  // namespace
+
+class PattroProgramTest : public TempWorkDir {
+protected:
+  void SetUp() override {
+    TempWorkDir::SetUp();
+    Magick::Image("rose:").write("rose photo.png");
+  }
+};
+
+TEST_F(PattroProgramTest, MakesStripesAndDumpFromARow) {
+  const Outcome r = RunPattro({"anything", "rose photo.png", "20", "stripes.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Lines(ReadFile("output/dumprow.txt")), 70);
+  Magick::Image out("stripes.png");
+  EXPECT_EQ(out.columns(), 70u);
+  EXPECT_EQ(out.rows(), 46u);
+}
+
+TEST_F(PattroProgramTest, FailuresEndWithStatusOneAndWriteNothing) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out, err;
+  } cases[] = {
+      {{}, "Error loading \n", ""},
+      {{"w", "missing.png", "0", "x.png"}, "Error loading missing.png\n", ""},
+      {{"w", "rose photo.png", "46", "x.png"}, "",
+       "Row index 46 is outside the picture \"rose photo.png\" of height 46 (rows 0 to 45).\n"},
+      {{"w", "rose photo.png", "-1", "x.png"}, "",
+       "Row index -1 is outside the picture \"rose photo.png\" of height 46 (rows 0 to 45).\n"},
+      {{"w", "rose photo.png", "two", "x.png"}, "", "The row index \"two\" is not a whole number.\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunPattro(c.args);
+    EXPECT_EQ(r.status, 1) << (c.args.empty() ? "" : c.args[1]);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(Exists("x.png"));
+    EXPECT_FALSE(Exists("output/dumprow.txt"));
+  }
+}
+
+TEST_F(PattroProgramTest, AFailedWriteGivesTheLibraryReasonAndStatusOne) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"w", "rose photo.png"},
+        std::vector<std::string>{"w", "rose photo.png", "3", "no/folder/x.png"}}) {
+    const Outcome r = RunPattro(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+  // With only the input name the row is 0: the dump is made, the picture cannot be.
+  EXPECT_EQ(Lines(ReadFile("output/dumprow.txt")), 70);
+}
