@@ -1,0 +1,68 @@
+// Preconditioned conjugate gradient for A x = b.
+//
+// On return x holds the last iterate and tol the relative residual
+// ||r|| / ||b|| reached (||b|| taken as 1 when b is zero). Result 0: converged
+// (resid <= tol), max_iter set to the iterations performed (0 when the start
+// already met the tolerance). Result 1: not converged, max_iter unchanged; this
+// includes a breakdown (rho_prev or p.q exactly zero), where the iteration
+// stops instead of dividing by zero, since the programs run with
+// floating-point traps enabled.
+//
+// The residual is updated by recurrence and never recomputed from b - A x.
+#ifndef CG_H
+#define CG_H
+
+#include "mvblas_double.h"
+
+template <class Matrix, class Vector, class Preconditioner, class Real>
+int CG(const Matrix& A, Vector& x, const Vector& b, const Preconditioner& M, int& max_iter,
+       Real& tol) {
+  Real resid;
+  Vector p, z, q;
+  Vector alpha(1), beta(1), rho(1), rho_1(1);
+
+  Real normb = norm(b);
+  Vector r = b - A * x;
+
+  if (normb == 0.0) normb = 1;
+
+  if ((resid = norm(r) / normb) <= tol) {
+    tol = resid;
+    max_iter = 0;
+    return 0;
+  }
+
+  for (int i = 1; i <= max_iter; i++) {
+    z = M.solve(r);
+    rho(0) = dot(r, z);
+
+    if (i == 1) {
+      p = z;
+    } else {
+      if (rho_1(0) == 0.0) break;  // breakdown: beta would divide by zero
+      beta(0) = rho(0) / rho_1(0);
+      p = z + beta(0) * p;
+    }
+
+    q = A * p;
+    const Real pq = dot(p, q);
+    if (pq == 0.0) break;  // breakdown: alpha would divide by zero
+    alpha(0) = rho(0) / pq;
+
+    x += alpha(0) * p;
+    r -= alpha(0) * q;
+
+    if ((resid = norm(r) / normb) <= tol) {
+      tol = resid;
+      max_iter = i;
+      return 0;
+    }
+
+    rho_1(0) = rho(0);
+  }
+
+  tol = resid;
+  return 1;
+}
+
+#endif

@@ -1,0 +1,131 @@
+// Sparse triangular-solve kernels, written once for double and float.
+// Addressing with beta0 = pntr[0]: the positions of compressed vector i are
+// pntr[i] - beta0 .. pntr[i+1] - beta0 - 1; the solution element of row i is
+// c[beta0 + i - 1]; an index value t addresses c[t - 1]; the right-hand element
+// of row i is b[i]. So zero-based callers pass c advanced by one element and the
+// element of a row and the element an index naming that row addresses coincide.
+// b may be the solution's own storage (b == c + beta0 - 1): the solve is then
+// done in place, every right-hand element being read before it is overwritten.
+//
+// The diagonal, where stored, is found by position (sorted storage puts it last
+// in a lower row, first in an upper row, and the reverse for columns). A Diag
+// kernel refuses an empty row or column and a zero diagonal with a message
+// instead of reading outside the arrays or dividing by zero.
+//
+// alpha other than 1 solves op(T) * C = alpha * B: the right-hand element is
+// scaled before it is used; alpha = 1 takes it as it is.
+#ifndef SPSM_KERNELS_H
+#define SPSM_KERNELS_H
+
+#include <cstdint>
+
+#include "spblas_error.h"
+
+namespace spsm {
+
+template <class T>
+inline bool InPlace(const T* bl, const T* cl, int beta0) {
+  return reinterpret_cast<std::uintptr_t>(bl) ==
+         reinterpret_cast<std::uintptr_t>(cl) + static_cast<std::intptr_t>(beta0 - 1) * sizeof(T);
+}
+
+template <class T>
+inline T Rhs(const T& alpha, T bi) {
+  return alpha == 1 ? bi : alpha * bi;
+}
+
+template <class T>
+inline void CheckPrologue(int unitd) {
+  if (unitd != 1) SpblasFail("unitd != 1 not implemented");
+}
+
+// Copies (alpha times) B into the solution block unless the solve is in place.
+template <class T>
+void CopyRectangularArray(int m, const T& alpha, const T* bl, T* cl, int beta0) {
+  T* sol = cl + beta0 - 1;
+  if (InPlace(bl, cl, beta0)) {
+    if (alpha != 1)
+      for (int i = 0; i < m; i++) sol[i] = alpha * sol[i];
+    return;
+  }
+  for (int i = 0; i < m; i++) sol[i] = Rhs(alpha, bl[i]);
+}
+
+// ---- row-oriented kernels: each row's result from a running sum z -----------
+
+template <class T, bool Lower, bool Unit>
+void CompRowSolve(int m, int n, int unitd, const T* /*dv*/, T alpha, const T* val,
+                  const int* indx, const int* pntr, const T* b, int ldb, T* c, int ldc) {
+  CheckPrologue<T>(unitd);
+  if (alpha == 0) return;
+  const int beta0 = pntr[0];
+  for (int l = 0; l < n; l++) {
+    const T* bl = b + static_cast<long>(l) * ldb;
+    T* cl = c + static_cast<long>(l) * ldc;
+    T* sol = cl + beta0 - 1;  // solution element of row i is sol[i]
+    for (int step = 0; step < m; step++) {
+      const int i = Lower ? step : m - 1 - step;
+      int s = pntr[i] - beta0;
+      int e = pntr[i + 1] - beta0;
+      T d = 1;
+      if (!Unit) {
+        if (s >= e) SpblasFailDiagonal(i);
+        if (Lower) {
+          d = val[--e];
+        } else {
+          d = val[s++];
+        }
+        if (d == 0) SpblasFailDiagonal(i);
+      }
+      T z = 0.0;
+      for (int p = s; p < e; p++) z += val[p] * cl[indx[p] - 1];
+      const T r = Rhs(alpha, bl[i]) - z;
+      sol[i] = Unit ? r : r / d;
+    }
+  }
+}
+
+// ---- column-oriented kernels: each solved element is scattered down/up -------
+
+template <class T, bool Lower, bool Unit>
+void CompColSolve(int m, int n, int unitd, const T* /*dv*/, T alpha, const T* val,
+                  const int* indx, const int* pntr, const T* b, int ldb, T* c, int ldc) {
+  CheckPrologue<T>(unitd);
+  if (alpha == 0) return;
+  const int beta0 = pntr[0];
+  for (int l = 0; l < n; l++) {
+    const T* bl = b + static_cast<long>(l) * ldb;
+    T* cl = c + static_cast<long>(l) * ldc;
+    T* sol = cl + beta0 - 1;
+    CopyRectangularArray<T>(m, alpha, bl, cl, beta0);
+    for (int step = 0; step < m; step++) {
+      const int i = Lower ? step : m - 1 - step;
+      int s = pntr[i] - beta0;
+      int e = pntr[i + 1] - beta0;
+      T t = sol[i];
+      if (!Unit) {
+        if (s >= e) SpblasFailDiagonal(i);
+        const T d = Lower ? val[s++] : val[--e];
+        if (d == 0) SpblasFailDiagonal(i);
+        t = t / d;
+        sol[i] = t;
+      }
+      for (int p = s; p < e; p++) cl[indx[p] - 1] -= t * val[p];
+    }
+  }
+}
+
+// Checks of the entry points, in their fixed order. Returns the kernel choice:
+// lower (descra[1] == 1) and unit (descra[2] == 1).
+template <class T>
+void CheckEntry(int transa, const int descra[], const T& beta) {
+  if (descra[0] != 0) SpblasFail("Must have general matrix");
+  if (!(beta == 0)) SpblasFail("beta != 0 not implemented");
+  if (transa != 0 && transa != 1 && transa != 2) SpblasFail("Bad transa");
+  if (descra[1] != 1 && descra[1] != 2) SpblasFail("Bad descra[1]");
+  if (descra[2] != 0 && descra[2] != 1) SpblasFail("Bad descra[2]");
+}
+
+}  // namespace spsm
+
+#endif

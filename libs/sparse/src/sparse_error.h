@@ -1,0 +1,37 @@
+// Messages of the matrix classes and preconditioners: one line on standard error.
+#ifndef SPARSE_ERROR_H
+#define SPARSE_ERROR_H
+
+#include <cstdlib>
+#include <iostream>
+
+namespace sparse_detail {
+
+[[noreturn]] inline void Fail(const char* msg) {
+  std::cerr << msg << "\n";
+  exit(1);
+}
+
+[[noreturn]] inline void FailNotInStructure(int i, int j) {
+  std::cerr << "Array element (" << i << "," << j
+            << ") not in sparse structure -- cannot assign." << "\n";
+  exit(1);
+}
+
+// Address of element 0, or null for an empty vector (which may have no array).
+template <class V>
+auto Data(V& v) -> decltype(&v(0)) {
+  return v.size() > 0 ? &v(0) : nullptr;
+}
+
+// Dense operands reach the kernels one element advanced, so that the kernels'
+// one-based addressing lands on zero-based arrays. An empty vector may have no
+// array at all; nothing is read through the pointer then.
+template <class T>
+T* AdvancedByOne(T* p) {
+  return p ? p + 1 : p;
+}
+
+}  // namespace sparse_detail
+
+#endif
