@@ -65,6 +65,11 @@ void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& 
     return;
   }
 
+  // Palette pictures are turned into direct colour first: for a palette picture the library's
+  // pixelColor(x, y) returns the palette entry of the last pixel fetched, not of (x, y). The
+  // conversion keeps every colour exactly.
+  if (Picture.classType() == Magick::PseudoClass) Picture.classType(Magick::DirectClass);
+
   RbyL = Gridel(Height, Width);
   GbyL.resize(RbyL);
   BbyL.resize(RbyL);

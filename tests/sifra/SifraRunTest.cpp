@@ -1,0 +1,102 @@
+// The Sifra program end to end, each run in its own working folder.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Gridel.h"
+#include "SifraTestSupport.h"
+
+namespace {
+
+const std::string Sifra = SIFRA_PROGRAM;
+const char* const RatioFiles[] = {"RbyL.bin", "GbyL.bin", "BbyL.bin"};
+
+std::string WritingLines(int Rows, int Cols) {
+  std::string Lines;
+  for (const char* F : RatioFiles)
+    Lines += "Writing ./output/BinData/" + std::string(F) + " of size " + std::to_string(Rows) +
+             " x " + std::to_string(Cols) + "\n";
+  return Lines;
+}
+
+bool FolderIsEmpty(const std::filesystem::path& P) {
+  return std::filesystem::is_empty(P);
+}
+
+class SifraRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Magick::InitializeMagick(nullptr); }
+};
+
+TEST_F(SifraRun, WritesTheRatioGridsOfPureColours) {
+  WorkFolder Dir;
+  Dir.MakeOutputFolder();
+  ASSERT_TRUE(WriteFourColourPicture(Dir.File("four colours.png")));
+  const RunResult R = RunIn(Dir.Path(), Sifra, {"four colours.png", "2", "Linear"});
+  EXPECT_EQ(R.Status, 255);
+  EXPECT_EQ(R.Out, WritingLines(2, 2));
+  EXPECT_EQ(R.Err, "");
+
+  const Gridel RbyL(Dir.BinData("RbyL.bin")), GbyL(Dir.BinData("GbyL.bin")),
+      BbyL(Dir.BinData("BbyL.bin"));
+  const struct {
+    int Row, Col;
+    double R, G, B;
+  } Pixels[] = {{0, 0, 0, 0, 0}, {0, 1, 1, 1, 1}, {1, 0, 1, 0, 0}, {1, 1, 0, 0, 1}};
+  for (const Gridel* G : {&RbyL, &GbyL, &BbyL}) {
+    ASSERT_EQ(G->NRows(), 2);
+    ASSERT_EQ(G->NCols(), 2);
+  }
+  for (const auto& P : Pixels) {
+    const PixelValues E = ExpectedValues(P.R, P.G, P.B);
+    EXPECT_EQ(RbyL(P.Row, P.Col), E.RbyL) << P.Row << "," << P.Col;
+    EXPECT_EQ(GbyL(P.Row, P.Col), E.GbyL) << P.Row << "," << P.Col;
+    EXPECT_EQ(BbyL(P.Row, P.Col), E.BbyL) << P.Row << "," << P.Col;
+  }
+  EXPECT_DOUBLE_EQ(RbyL(1, 0), 1 / 0.31);
+  EXPECT_DOUBLE_EQ(BbyL(1, 1), 50.0);
+}
+
+TEST_F(SifraRun, LogoGivesGridsOf480RowsBy640Columns) {
+  WorkFolder Dir;
+  Dir.MakeOutputFolder();
+  const RunResult R = RunIn(Dir.Path(), Sifra, {"logo:"});
+  EXPECT_EQ(R.Status, 255);
+  EXPECT_EQ(R.Out, WritingLines(480, 640));
+  for (const char* F : RatioFiles)
+    EXPECT_EQ(std::filesystem::file_size(Dir.BinData(F)), 8u + 8u * 480u * 640u) << F;
+}
+
+TEST_F(SifraRun, UnreadablePictureEndsWithStatus1AndWritesNothing) {
+  WorkFolder Dir;
+  Dir.MakeOutputFolder();
+  std::ofstream(Dir.File("notes.txt")) << "plain text\n";
+  const std::vector<std::vector<std::string>> Runs = {
+      {"missing.png"}, {"notes.txt", "2"}, {}, {"", "1", "Linear"}};
+  for (const auto& Args : Runs) {
+    const std::string Name = Args.empty() ? "" : Args[0];
+    SCOPED_TRACE("picture [" + Name + "]");
+    const RunResult R = RunIn(Dir.Path(), Sifra, Args);
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, "Error loading " + Name + "\n");
+    EXPECT_EQ(R.Err.rfind("Cannot read the picture \"" + Name + "\": ", 0), 0u) << R.Err;
+    EXPECT_TRUE(FolderIsEmpty(Dir.Path() / "output/BinData"));
+  }
+}
+
+TEST_F(SifraRun, MissingOutputFolderEndsWithStatus1) {
+  WorkFolder Dir;
+  ASSERT_TRUE(WriteFourColourPicture(Dir.File("four.png")));
+  const RunResult R = RunIn(Dir.Path(), Sifra, {"four.png"});
+  EXPECT_EQ(R.Status, 1);
+  // The first write fails and nothing further is attempted.
+  EXPECT_EQ(R.Out, "Writing ./output/BinData/RbyL.bin of size 2 x 2\n");
+  EXPECT_EQ(R.Err,
+            "Cannot write ./output/BinData/RbyL.bin: the file could not be created or fully "
+            "written. Create the folder ./output/BinData in the working folder (Sifra creates no "
+            "folder) and make sure it is writable.\n");
+  EXPECT_FALSE(std::filesystem::exists(Dir.Path() / "output"));
+}
+
+}  // namespace
