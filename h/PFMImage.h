@@ -50,7 +50,7 @@ union UFUnion {
 static_assert(sizeof(UFUnion) == 4, "UFUnion must be four bytes");
 
 class PFMImage {
-public:
+ public:
   PFMPixel* pixels;
   int width;
   int height;
@@ -62,7 +62,11 @@ public:
   // A negative size is a programming error and throws std::invalid_argument; a size with one
   // side 0 owns an empty pixel array.
   PFMImage(int x_res, int y_res)
-      : pixels(nullptr), width(x_res), height(y_res), _MaxApproxPower(0), _AvgApproxPower(0),
+      : pixels(nullptr),
+        width(x_res),
+        height(y_res),
+        _MaxApproxPower(0),
+        _AvgApproxPower(0),
         _TotalApproxPower(0) {
     if (x_res < 0 || y_res < 0)
       throw std::invalid_argument("PFMImage: negative size " + std::to_string(x_res) + " x " +
@@ -72,8 +76,12 @@ public:
 
   // Images are values: a copy owns its own pixels (copied bit for bit, signs and all).
   PFMImage(const PFMImage& o)
-      : pixels(nullptr), width(o.width), height(o.height), _ID(o._ID),
-        _MaxApproxPower(o._MaxApproxPower), _AvgApproxPower(o._AvgApproxPower),
+      : pixels(nullptr),
+        width(o.width),
+        height(o.height),
+        _ID(o._ID),
+        _MaxApproxPower(o._MaxApproxPower),
+        _AvgApproxPower(o._AvgApproxPower),
         _TotalApproxPower(o._TotalApproxPower) {
     if (o.pixels) {
       pixels = new PFMPixel[PixelCount()];
@@ -131,8 +139,7 @@ public:
     std::printf("Writing PFM File %s ... \n", file_name);
     _ID = "PF";
     bool ok = std::fprintf(f, "%s\n", _ID.c_str()) >= 0 &&
-              std::fprintf(f, "%d %d\n", width, height) >= 0 &&
-              std::fprintf(f, "%f\n", -1.0) >= 0;
+              std::fprintf(f, "%d %d\n", width, height) >= 0 && std::fprintf(f, "%f\n", -1.0) >= 0;
     std::vector<unsigned char> row(static_cast<std::size_t>(width) * 12);
     for (int i = height - 1; ok && i >= 0; --i) {
       unsigned char* out = row.data();
@@ -177,7 +184,7 @@ public:
     return true;
   }
 
-private:
+ private:
   std::size_t PixelCount() const {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   }

@@ -1,14 +1,14 @@
 // Pattro's operations: the row stripes picture and the three further image makers.
 #include "PattroOps.h"
 
-#include "PFMImage.h"
-#include "PictureIO.h"
-
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <new>
 #include <vector>
+
+#include "PFMImage.h"
+#include "PictureIO.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ int RowPickCopy(int argc, const PattroArgs& args) {
   if (!LoadPicture(inName, in)) return 1;
   const std::size_t W = in.columns(), H = in.rows();
   if (y < 0 || static_cast<std::size_t>(y) >= H) {
-    std::cerr << "Row index " << y << " is outside the picture \"" << inName << "\" of height "
-              << H << " (rows 0 to " << H - 1 << ")." << std::endl;
+    std::cerr << "Row index " << y << " is outside the picture \"" << inName << "\" of height " << H
+              << " (rows 0 to " << H - 1 << ")." << std::endl;
     return 1;
   }
 
@@ -130,8 +130,7 @@ int Pattro3(int argc, const PattroArgs& args) {
   for (std::size_t x = 0; x < W; ++x)
     for (std::size_t y = 0; y < H; ++y) {
       const Magick::PixelPacket& p = pixels[y * W + x];
-      if (QuantumToFraction(p.red) + QuantumToFraction(p.green) + QuantumToFraction(p.blue) <
-          0.1) {
+      if (QuantumToFraction(p.red) + QuantumToFraction(p.green) + QuantumToFraction(p.blue) < 0.1) {
         SetColumnGrey(out, x, static_cast<double>(H - y) / static_cast<double>(H));
         break;
       }

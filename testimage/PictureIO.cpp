@@ -41,9 +41,7 @@ Magick::Image WhitePicture(std::size_t width, std::size_t height) {
   return Magick::Image(Magick::Geometry(width, height), Magick::ColorRGB(1.0, 1.0, 1.0));
 }
 
-double QuantumToFraction(Magick::Quantum q) {
-  return static_cast<double>(q) / QuantumRange;
-}
+double QuantumToFraction(Magick::Quantum q) { return static_cast<double>(q) / QuantumRange; }
 
 Magick::Quantum FractionToQuantum(double v) {
   if (!(v > 0.0)) return 0;  // NaN too

@@ -1,7 +1,5 @@
 // PFMImage: pixel assignment, byte-order conversion, format choice, and the PFM and EXR files
 // checked byte by byte and through independent readers (OpenEXR, ImageMagick).
-#include "PFMImage.h"
-
 #include <Magick++.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfStandardAttributes.h>
@@ -11,6 +9,7 @@
 #include <stdexcept>
 
 #include "ExrRead.h"
+#include "PFMImage.h"
 #include "TempWorkDir.h"
 
 namespace {
@@ -116,8 +115,7 @@ TEST_F(TempWorkDir, PfmIsReadBackByImageMagickWithRowZeroAtTheTop) {
   // Fractions that 16 bits hold exactly, so the independent reader must reproduce them.
   PFMImage im(3, 2);
   for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 3; ++j)
-      im(i, j) = PFMPixel((i * 3 + j) / 8.0f, 0.5f, j == 2 ? 1.0f : 0.0f);
+    for (int j = 0; j < 3; ++j) im(i, j) = PFMPixel((i * 3 + j) / 8.0f, 0.5f, j == 2 ? 1.0f : 0.0f);
   ASSERT_TRUE(im.WritePFM("grid.pfm"));
   Magick::Image back("grid.pfm");
   ASSERT_EQ(back.columns(), 3u);
@@ -186,7 +184,8 @@ TEST_F(TempWorkDir, ExrScanLineOrderFollowsInvert) {
     const struct {
       const Imf::Rgba& px;
       float r, b;
-    } cases[] = {{inv.At(0, j), 1, 0}, {inv.At(1, j), 0, 1}, {up.At(0, j), 0, 1}, {up.At(1, j), 1, 0}};
+    } cases[] = {
+        {inv.At(0, j), 1, 0}, {inv.At(1, j), 0, 1}, {up.At(0, j), 0, 1}, {up.At(1, j), 1, 0}};
     for (const auto& c : cases) {
       EXPECT_EQ(float(c.px.r), c.r) << "column " << j;
       EXPECT_EQ(float(c.px.g), 0.0f);

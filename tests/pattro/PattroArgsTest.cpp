@@ -1,8 +1,8 @@
 // Pattro's value reading: which values exist by the argument count, names taken whole, and
 // numbers refused unless the whole argument is one.
-#include "PattroArgs.h"
-
 #include <gtest/gtest.h>
+
+#include "PattroArgs.h"
 
 TEST(PattroArgsTest, ValuesExistByArgumentCountAndNamesStayWhole) {
   const char* argv[] = {"Pattro", "first word", "my photo.png", "3", "out file.png"};
@@ -36,10 +36,10 @@ TEST(PattroArgsTest, NumbersAreTakenOnlyWhenTheWholeArgumentIsOne) {
     double asDouble;
   };
   const Case cases[] = {
-      {"12", true, 12, 12},        {" -7 ", true, -7, -7},     {"+3", true, 3, 3},
-      {"2.5", false, 0, 2.5},      {"1e3", false, 0, 1000},    {"12abc", false, 0, 0},
-      {"abc", false, 0, 0},        {"", false, 0, 0},          {"99999999999", false, 0, 99999999999.0},
-      {"1e999", false, 0, 0},      {"nan", false, 0, 0},       {"inf", false, 0, 0},
+      {"12", true, 12, 12},   {" -7 ", true, -7, -7},  {"+3", true, 3, 3},
+      {"2.5", false, 0, 2.5}, {"1e3", false, 0, 1000}, {"12abc", false, 0, 0},
+      {"abc", false, 0, 0},   {"", false, 0, 0},       {"99999999999", false, 0, 99999999999.0},
+      {"1e999", false, 0, 0}, {"nan", false, 0, 0},    {"inf", false, 0, 0},
   };
   for (const Case& c : cases) {
     const PattroArgs args = {"w", c.text};

@@ -1,15 +1,14 @@
 // Pattro's operations run in a temporary working folder on pictures made with Magick++, their
 // outputs read back with Magick++ and OpenEXR.
-#include "PattroOps.h"
-
-#include <Magick++.h>
 #include <Imath/half.h>
+#include <Magick++.h>
 
 #include <cmath>
 #include <functional>
 #include <sstream>
 
 #include "ExrRead.h"
+#include "PattroOps.h"
 #include "PictureIO.h"
 #include "TempWorkDir.h"
 
@@ -83,8 +82,8 @@ TEST(PictureIOTest, FractionToQuantumTruncatesAndSaturates) {
   const struct {
     double v;
     Quantum q;
-  } cases[] = {{-0.5, 0}, {0, 0}, {std::nan(""), 0}, {0.5, 32767}, {0.75, 49151},
-               {1, 65535}, {1.6483, 65535}, {1e300, 65535}};
+  } cases[] = {{-0.5, 0},     {0, 0},     {std::nan(""), 0}, {0.5, 32767},
+               {0.75, 49151}, {1, 65535}, {1.6483, 65535},   {1e300, 65535}};
   for (const auto& c : cases) EXPECT_EQ(FractionToQuantum(c.v), c.q) << c.v;
   EXPECT_EQ(QuantumToFraction(65535), 1.0);
   EXPECT_EQ(QuantumToFraction(0), 0.0);
@@ -102,7 +101,8 @@ TEST_F(PattroOpsTest, RowPickCopyFourByThreeExample) {
 
   const double s = 3 * std::pow(32768 / 65535.0, 2.2);
   EXPECT_NEAR(s, 0.65, 0.005);
-  EXPECT_EQ(ReadFile("output/dumprow.txt"), Formatted(s) + Formatted(s) + Formatted(s) + Formatted(s));
+  EXPECT_EQ(ReadFile("output/dumprow.txt"),
+            Formatted(s) + Formatted(s) + Formatted(s) + Formatted(s));
 
   const double v = std::pow(s, 1 / 2.2);
   EXPECT_NEAR(v, 0.82, 0.005);
@@ -192,10 +192,11 @@ TEST_F(PattroOpsTest, UnusableInputsGiveErrorLoadingAndWriteNothing) {
   for (const char* name : {"missing.png", "empty.png", "text.png", "folder.png", ""}) {
     for (auto op : {&RowPickCopy, &Pattro3}) {
       testing::internal::CaptureStdout();
-      const int status = op == &RowPickCopy ? op(5, {"w", name, "0", "out.png"})
-                                            : op(4, {"w", name, "out.png"});
+      const int status =
+          op == &RowPickCopy ? op(5, {"w", name, "0", "out.png"}) : op(4, {"w", name, "out.png"});
       EXPECT_EQ(status, 1) << name;
-      EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("Error loading ") + name + "\n");
+      EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                std::string("Error loading ") + name + "\n");
     }
   }
   EXPECT_FALSE(Exists("out.png"));
@@ -221,8 +222,7 @@ static void ExpectIm1(int W, int H, const std::function<double(int, int)>& f) {
       const Imf::Rgba& px = p.At(r, j);
       ASSERT_TRUE(px.r.bits() == want.bits() && px.g.bits() == want.bits() &&
                   px.b.bits() == want.bits())
-          << "row " << i << " column " << j << ": " << float(px.r) << ", expected "
-          << float(want);
+          << "row " << i << " column " << j << ": " << float(px.r) << ", expected " << float(want);
       ASSERT_EQ(float(px.a), 1.0f);
     }
 }

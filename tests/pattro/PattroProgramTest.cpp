@@ -39,7 +39,7 @@ int Lines(const std::string& text) {
 }  // namespace
 
 class PattroProgramTest : public TempWorkDir {
-protected:
+ protected:
   void SetUp() override {
     TempWorkDir::SetUp();
     Magick::Image("rose:").write("rose photo.png");
@@ -64,11 +64,15 @@ TEST_F(PattroProgramTest, FailuresEndWithStatusOneAndWriteNothing) {
   } cases[] = {
       {{}, "Error loading \n", ""},
       {{"w", "missing.png", "0", "x.png"}, "Error loading missing.png\n", ""},
-      {{"w", "rose photo.png", "46", "x.png"}, "",
+      {{"w", "rose photo.png", "46", "x.png"},
+       "",
        "Row index 46 is outside the picture \"rose photo.png\" of height 46 (rows 0 to 45).\n"},
-      {{"w", "rose photo.png", "-1", "x.png"}, "",
+      {{"w", "rose photo.png", "-1", "x.png"},
+       "",
        "Row index -1 is outside the picture \"rose photo.png\" of height 46 (rows 0 to 45).\n"},
-      {{"w", "rose photo.png", "two", "x.png"}, "", "The row index \"two\" is not a whole number.\n"},
+      {{"w", "rose photo.png", "two", "x.png"},
+       "",
+       "The row index \"two\" is not a whole number.\n"},
   };
   for (const auto& c : cases) {
     const Outcome r = RunPattro(c.args);

@@ -12,7 +12,7 @@
 #include <string>
 
 class TempWorkDir : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
     char pattern[] = "/tmp/pattro-test-XXXXXX";
@@ -34,7 +34,7 @@ protected:
 
   std::filesystem::path dir_;
 
-private:
+ private:
   std::filesystem::path previous_;
 };
 
