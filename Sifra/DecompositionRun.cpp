@@ -1,8 +1,32 @@
-// The decomposition run. Until the sifting engine is in place the job ends after the ratio grids.
+// The decomposition run: the input grid (ln(0.1 + L) in the log domain), the sifting, and the
+// mode files, written only once the whole decomposition has finished.
 #include "DecompositionRun.h"
 
+#include <cmath>
+#include <iostream>
+
+#include "EMDecomposer2D.h"
+#include "SifraJob.h"
+
 void RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain) {
-  (void)Luminance;
-  (void)NumModes;
-  (void)LogDomain;
+  const int Rows = Luminance.NRows();
+  const int Cols = Luminance.NCols();
+  Gridel Input(Rows, Cols);
+  EMDecomposer2D Engine;
+
+  if (LogDomain) {
+    // The offset keeps the logarithm finite: L >= 0.01, so a black pixel gives ln 0.11.
+    for (int i = 0; i < Rows; ++i)
+      for (int j = 0; j < Cols; ++j) Input(i, j) = std::log(0.1 + Luminance(i, j));
+    std::cout << " Decomposing in log domain " << std::endl;
+    Engine.RunDecomposition(Input, NumModes);
+  } else {
+    Engine.RunDecomposition(Luminance, NumModes);
+  }
+
+  const int K = static_cast<int>(Engine.Modes.size());
+  for (int i = 0; i < K; ++i) {
+    std::cout << "Writing Mode " << i << " of  ->" << K << std::endl;
+    WriteGridOrExit(Engine.Modes[i], ModeFilePath(i));
+  }
 }

@@ -1,0 +1,75 @@
+// Sifting engine: two sifts per mode, each replacing the signal by its mean envelope.
+#include "EMDecomposer2D.h"
+
+#include <iostream>
+
+#include "NHLSOpt.h"
+
+void EMDecomposer2D::RunDecomposition(const Gridel& Input, int NumModes,
+                                      std::vector<FitReport>* Reports) {
+  const int Rows = Input.NRows();
+  const int Cols = Input.NCols();
+  Gridel H(Input);
+
+  // A grid without elements has nothing to fit (the fitting divides by the pixel count): its
+  // modes and residue are empty grids, so the result list still holds NumModes + 1 entries.
+  if (static_cast<long long>(Rows) * Cols == 0) {
+    for (int k = 1; k <= NumModes; ++k) Modes.push_back(Gridel(Rows, Cols));
+    Modes.push_back(H);
+    return;
+  }
+
+  ExtremumList Minima, Maxima;
+  H.StationaryPointsStatistical(Minima, Maxima, 1e-8 * H.GetDR(), 3, 0);
+  Gridel MaxMarks(Rows, Cols);
+  Gridel MinMarks(Rows, Cols);
+  for (const auto& P : Minima) MinMarks(P.first, P.second) = -1.0;
+  for (const auto& P : Maxima) MaxMarks(P.first, P.second) = 1.0;
+
+  Gridel R(H);
+  if (NumModes > 0) {
+    int K = 3;
+    for (int k = 1; k <= NumModes; ++k) {
+      H = R;
+      std::cout << " ------------------------- Mode  " << k << " of " << NumModes
+                << " -----------------------------" << std::endl;
+      for (int s = 1; s <= 2; ++s) {
+        std::cout << "\t\t  ------------------------- Sift  " << s << " of " << 2 << std::endl;
+        Gridel LowerEnv(0, 0);
+        Gridel UpperEnv(0, 0);
+        FitReport* Report = nullptr;
+        if (Reports) {
+          Reports->emplace_back();
+          Report = &Reports->back();
+        }
+        // Extrema are detected on the run's input at every fit, not on the current signal.
+        NHLSMinMaxModifExtrema(H, LowerEnv, UpperEnv, MinMarks, MaxMarks, Input, 1.0, K, 0,
+                               false, Report);
+        Gridel M(Rows, Cols);
+        ComputeMeanEnvelope(H, LowerEnv, UpperEnv, M);
+        // The marks of the initial detection reach only the very first fit.
+        for (int i = 0; i < Rows; ++i)
+          for (int j = 0; j < Cols; ++j) {
+            MinMarks(i, j) = 0.0;
+            MaxMarks(i, j) = 0.0;
+          }
+        H = M;
+      }
+      K = 2 * K - 1;
+      // The mode is what the two sifts removed, so modes and residue add up to the input.
+      Gridel D(R);
+      D -= H;
+      R = H;
+      Modes.push_back(D);
+    }
+  }
+  Modes.push_back(H);
+}
+
+void EMDecomposer2D::ComputeMeanEnvelope(const Gridel& Signal, const Gridel& LowerEnv,
+                                         const Gridel& UpperEnv, Gridel& MeanEnv) {
+  const int Rows = Signal.NRows();
+  const int Cols = Signal.NCols();
+  for (int i = 0; i < Rows; ++i)
+    for (int k = 0; k < Cols; ++k) MeanEnv(i, k) = (LowerEnv(i, k) + UpperEnv(i, k)) * 0.5;
+}

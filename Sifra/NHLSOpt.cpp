@@ -1,0 +1,271 @@
+// Envelope fitting: rows of the two envelope systems, their solves, and the clipped envelopes.
+#include "NHLSOpt.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "CG.h"
+#include "CompRow_Mat_double.h"
+#include "Coord_Mat_double.h"
+#include "ILUPreconditioner_double.h"
+
+namespace {
+
+// Bounds of the local weight scale sigma.
+const double MinSig = 0.0001;
+const double MaxSig = 10.0;
+
+const int CgIterationLimit = 195;
+const double CgTolerance = 1e-6;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point Start) {
+  return std::chrono::duration<double>(Clock::now() - Start).count();
+}
+
+// sigma of the pixel (r, c) from its (2h + 1)^2 statistics window, clipped to the grid. The
+// window is always averaged over its full area, also where the border clips it. Sums run row by
+// row, columns in order within a row: the order fixes the rounding and must not change.
+double LocalSigma(const Gridel& Signal, int Rows, int Cols, int r, int c, int h) {
+  const int w = 2 * h + 1;
+  const double Area = static_cast<double>(w * w);
+  const int r0 = r - h < 0 ? 0 : r - h;
+  const int r1 = r + h > Rows - 1 ? Rows - 1 : r + h;
+  const int c0 = c - h < 0 ? 0 : c - h;
+  const int c1 = c + h > Cols - 1 ? Cols - 1 : c + h;
+
+  double Sum = 0.0;
+  for (int l = r0; l <= r1; ++l)
+    for (int m = c0; m <= c1; ++m) Sum += Signal(l, m);
+  const double Mean = Sum / Area;
+
+  const double Centre = Signal(r, c);
+  double V = 0.0;
+  double D = 0.0;
+  for (int l = r0; l <= r1; ++l)
+    for (int m = c0; m <= c1; ++m) {
+      const double v = Signal(l, m);
+      V += (v - Mean) * (v - Mean);
+      const double d = (v - Centre) * (v - Centre);
+      if (d > D) D = d;
+    }
+
+  // With this lower bound every neighbour weight is at least exp(ln 0.01) = 0.01 (Alpha = 1).
+  const double ByRange = -D / std::log(0.01);
+  const double ByVariance = 0.6 * V / Area;
+  double Sigma = ByRange > ByVariance ? ByRange : ByVariance;
+  if (!(Sigma > MinSig)) Sigma = MinSig;
+  if (MaxSig < Sigma) Sigma = MaxSig;
+  return Sigma;
+}
+
+}  // namespace
+
+double WFunc(double a, double b, double s) { return std::exp(-((a - b) * (a - b)) / s); }
+
+EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMarks,
+                                     const Gridel& MaxMarks, double pMin, double pMax,
+                                     double Alpha, bool WideWindow,
+                                     const std::vector<double>* Draws, std::ostream* Progress) {
+  const int Rows = Signal.NRows();
+  const int Cols = Signal.NCols();
+  const int n = Rows * Cols;
+  const int h = WideWindow ? 2 : 1;
+
+  EnvelopeSystems S;
+  S.bA = MV_Vector_double(n, 0.0);
+  S.bB = MV_Vector_double(n, 0.0);
+  // At most eight neighbours and the diagonal per row: reserving the bound keeps the arrays from
+  // over-allocating while they grow.
+  const std::size_t Bound = 9 * static_cast<std::size_t>(n);
+  for (EnvelopeTriplets* T : {&S.A, &S.B}) {
+    T->Rows.reserve(Bound);
+    T->Cols.reserve(Bound);
+    T->Vals.reserve(Bound);
+  }
+
+  static const int NeighbourDr[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+  static const int NeighbourDc[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+
+  const int ProgressStep = n / 1000 + 2;
+  for (int i = 0; i < n; ++i) {
+    const int r = i / Cols;
+    const int c = i % Cols;
+    if (Progress && i % ProgressStep == 0)
+      *Progress << "\t\t\t Computing Weight Matrix \t\t " << static_cast<double>(i) / n
+                << "\t\t\r" << std::flush;
+
+    // Two numbers per pixel, u1 then u2, whatever the probabilities and the marks say, so that
+    // every pixel sees the same draws in every run.
+    double u1, u2;
+    if (Draws) {
+      u1 = (*Draws)[2 * static_cast<std::size_t>(i)];
+      u2 = (*Draws)[2 * static_cast<std::size_t>(i) + 1];
+    } else {
+      u1 = rand() / 2147483647.0;
+      u2 = rand() / 2147483647.0;
+    }
+    const bool IsMin = (pMin > u1) || (MinMarks(r, c) < 0);
+    const bool IsMax = (pMax > u2) || (MaxMarks(r, c) > 0);
+    const double Centre = Signal(r, c);
+    if (IsMin) S.bA(i) = Centre;
+    if (IsMax) S.bB(i) = Centre;
+
+    if (!(IsMin && IsMax)) {
+      const double Sigma = LocalSigma(Signal, Rows, Cols, r, c, h);
+      const std::size_t StartA = S.A.Vals.size();
+      const std::size_t StartB = S.B.Vals.size();
+      double Sum = 0.0;
+      for (int k = 0; k < 8; ++k) {
+        const int l = r + NeighbourDr[k];
+        const int m = c + NeighbourDc[k];
+        if (l < 0 || l >= Rows || m < 0 || m >= Cols) continue;
+        const int j = l * Cols + m;
+        const double Omega = WFunc(Alpha * Centre, Alpha * Signal(l, m), Sigma);
+        Sum += Omega;
+        if (!IsMin) {
+          S.A.Rows.push_back(i);
+          S.A.Cols.push_back(j);
+          S.A.Vals.push_back(-Omega);
+        }
+        if (!IsMax) {
+          S.B.Rows.push_back(i);
+          S.B.Cols.push_back(j);
+          S.B.Vals.push_back(-Omega);
+        }
+      }
+      const double f = Sum > 1e-25 ? 1.0 / Sum : 1.0;
+      for (std::size_t e = StartA; e < S.A.Vals.size(); ++e) S.A.Vals[e] *= f;
+      for (std::size_t e = StartB; e < S.B.Vals.size(); ++e) S.B.Vals[e] *= f;
+    }
+
+    // The diagonal follows the pixel's off-diagonal entries in both systems.
+    S.A.Rows.push_back(i);
+    S.A.Cols.push_back(i);
+    S.A.Vals.push_back(1.0);
+    S.B.Rows.push_back(i);
+    S.B.Cols.push_back(i);
+    S.B.Vals.push_back(1.0);
+  }
+  return S;
+}
+
+void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector<double>& Vals,
+              MV_Vector_double& x, MV_Vector_double& b, SolveReport* Report) {
+  const int nz = static_cast<int>(Vals.size());
+  Clock::time_point Start;
+  if (Report) Start = Clock::now();
+  Coord_Mat_double A(n, n, nz, Vals.data(), Rows.data(), Cols.data(), 0);
+  if (Report) {
+    Report->Entries = nz;
+    Report->CoordSeconds = SecondsSince(Start);
+    Start = Clock::now();
+  }
+
+  // The compressed-row copy is needed only to factor; it is released before the solve.
+  std::unique_ptr<CompRow_ILUPreconditioner_double> M;
+  {
+    const CompRow_Mat_double ARow(A);
+    M.reset(new CompRow_ILUPreconditioner_double(ARow));
+  }
+  if (Report) {
+    Report->ConvertIluSeconds = SecondsSince(Start);
+    Start = Clock::now();
+  }
+
+  // Products inside the solver use the coordinate form. A solve that stops at the iteration
+  // limit is accepted with its last iterate.
+  int MaxIter = CgIterationLimit;
+  double Tol = CgTolerance;
+  const int Result = CG(A, x, b, *M, MaxIter, Tol);
+  if (Report) {
+    Report->CgSeconds = SecondsSince(Start);
+    Report->CgResult = Result;
+    Report->Iterations = MaxIter;
+    Report->Residual = Tol;
+  }
+}
+
+void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vector<int>& RowsB,
+             std::vector<int>& ColsB, std::vector<double>& ValsA, std::vector<double>& ValsB,
+             MV_Vector_double& xA, MV_Vector_double& bA, MV_Vector_double& xB,
+             MV_Vector_double& bB, FitReport* Report) {
+  CGSolve1(n, RowsA, ColsA, ValsA, xA, bA, Report ? &Report->Solves[0] : nullptr);
+  CGSolve1(n, RowsB, ColsB, ValsB, xB, bB, Report ? &Report->Solves[1] : nullptr);
+}
+
+void NHLSMinMaxModifExtrema(const Gridel& Signal, Gridel& LowerEnv, Gridel& UpperEnv,
+                            const Gridel& MinMarks, const Gridel& MaxMarks,
+                            const Gridel& ExtremaSource, double Alpha, int KSize, int Leniency,
+                            bool MarksOnly, FitReport* Report) {
+  // Even calls use the 3 x 3 statistics window, odd calls the 5 x 5 one.
+  static int Count = 0;
+
+  Clock::time_point Start, Step;
+  if (Report) Start = Step = Clock::now();
+
+  const int Rows = Signal.NRows();
+  const int Cols = Signal.NCols();
+  const int n = Rows * Cols;
+  LowerEnv.resize(Signal);
+  UpperEnv.resize(Signal);
+  // Without pixels there is nothing to fit, and the extremum fractions below would divide by 0.
+  if (n == 0) {
+    ++Count;
+    return;
+  }
+  const double dr = Signal.GetDR();
+
+  ExtremumList Minima, Maxima;
+  ExtremaSource.StationaryPointsStatistical(Minima, Maxima, 1e-5 * dr, KSize, Leniency);
+
+  // Few extrema: every pixel also becomes a constraint with probability 1 / KSize. A window
+  // size below 1 adds no random constraints rather than dividing by zero.
+  const double RandomP = KSize >= 1 ? 1.0 / KSize : 0.0;
+  const double pMin = static_cast<double>(Minima.size()) / n < 4e-4 ? RandomP : 0.0;
+  const double pMax = static_cast<double>(Maxima.size()) / n < 4e-4 ? RandomP : 0.0;
+
+  Gridel MinCopy(MinMarks);
+  Gridel MaxCopy(MaxMarks);
+  if (!MarksOnly) {
+    for (const auto& P : Minima) MinCopy(P.first, P.second) = -1.0;
+    for (const auto& P : Maxima) MaxCopy(P.first, P.second) = 1.0;
+  }
+  if (Report) {
+    Report->KSize = KSize;
+    Report->WideWindow = (Count % 2) != 0;
+    Report->Minima = static_cast<int>(Minima.size());
+    Report->Maxima = static_cast<int>(Maxima.size());
+    Report->DetectSeconds = SecondsSince(Step);
+    Step = Clock::now();
+  }
+
+  EnvelopeSystems S = BuildEnvelopeSystems(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha,
+                                           (Count % 2) != 0, nullptr, &std::cout);
+  if (Report) Report->BuildSeconds = SecondsSince(Step);
+
+  MV_Vector_double xA(n, 0.0);
+  MV_Vector_double xB(n, 0.0);
+  CGSolve(n, S.A.Rows, S.A.Cols, S.B.Rows, S.B.Cols, S.A.Vals, S.B.Vals, xA, S.bA, xB, S.bB,
+          Report);
+
+  if (Report) Step = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    const int r = i / Cols;
+    const int c = i % Cols;
+    const double v = Signal(r, c);
+    LowerEnv(r, c) = xA(i) < v ? xA(i) : v;
+    UpperEnv(r, c) = xB(i) > v ? xB(i) : v;
+  }
+  if (Report) {
+    Report->ClipSeconds = SecondsSince(Step);
+    Report->TotalSeconds = SecondsSince(Start);
+  }
+
+  std::cout << std::endl;
+  ++Count;
+}

@@ -1,0 +1,252 @@
+// NHLSMinMaxModifExtrema: the envelopes it fits, and (in fresh child processes, since it draws
+// from the never-seeded rand() and keeps a call counter) the draws and windows it uses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Gridel.h"
+#include "NHLSOpt.h"
+#include "SifraJob.h"
+
+namespace {
+
+Gridel Wavy(int Rows, int Cols) {
+  Gridel G(Rows, Cols);
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Cols; ++c)
+      G(r, c) = std::sin(0.9 * r) * std::cos(0.6 * c) + 0.05 * ((r * 13 + c * 7) % 5);
+  return G;
+}
+
+// ln(0.1 + L) of a crop of the image library's built-in rose picture (70 x 46).
+Gridel RoseCrop(int Row0, int Col0, int Rows, int Cols) {
+  Gridel RbyL(0, 0), GbyL(0, 0), BbyL(0, 0), L(0, 0);
+  ReadImage("rose:", RbyL, GbyL, BbyL, L);
+  Gridel Crop(Rows, Cols);
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Cols; ++c) Crop(r, c) = std::log(0.1 + L(Row0 + r, Col0 + c));
+  return Crop;
+}
+
+Gridel Constant(int Rows, int Cols, double v) {
+  Gridel G(Rows, Cols);
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Cols; ++c) G(r, c) = v;
+  return G;
+}
+
+void ExpectShape(const Gridel& G, int Rows, int Cols) {
+  ASSERT_EQ(G.NRows(), Rows);
+  ASSERT_EQ(G.NCols(), Cols);
+}
+
+TEST(EnvelopeFit, EnvelopesBracketTheSignalAndTakeItsShape) {
+  struct Case {
+    const char* Name;
+    Gridel Signal;
+  };
+  Gridel Ramp(6, 6);
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 6; ++c) Ramp(r, c) = c;
+  const Case Cases[] = {{"wavy 9 x 11", Wavy(9, 11)},
+                        {"rose crop 16 x 20", RoseCrop(15, 25, 16, 20)},
+                        {"ramp 6 x 6", Ramp},
+                        {"single row", Wavy(1, 8)},
+                        {"2 x 2", Wavy(2, 2)}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const int Rows = C.Signal.NRows(), Cols = C.Signal.NCols();
+    Gridel Lower(2, 7), Upper(0, 0);  // any shape on entry
+    Lower(1, 6) = 99.0;
+    const Gridel NoMarks(Rows, Cols);
+    for (int Fit = 0; Fit < 2; ++Fit) {  // both statistics windows
+      NHLSMinMaxModifExtrema(C.Signal, Lower, Upper, NoMarks, NoMarks, C.Signal, 1.0, 3, 0,
+                             false);
+      ExpectShape(Lower, Rows, Cols);
+      ExpectShape(Upper, Rows, Cols);
+      for (int r = 0; r < Rows; ++r)
+        for (int c = 0; c < Cols; ++c) {
+          EXPECT_LE(Lower(r, c), C.Signal(r, c)) << r << ", " << c;
+          EXPECT_GE(Upper(r, c), C.Signal(r, c)) << r << ", " << c;
+        }
+    }
+  }
+}
+
+TEST(EnvelopeFit, ConstantSignalGivesConstantEnvelopes) {
+  // No extrema, so a third of the pixels become random constraints of each system; the exact
+  // solution is the constant, and clipping keeps the lower envelope at or below it.
+  const Gridel Signal = Constant(12, 10, 0.7);
+  const Gridel NoMarks(12, 10);
+  Gridel Lower(0, 0), Upper(0, 0);
+  NHLSMinMaxModifExtrema(Signal, Lower, Upper, NoMarks, NoMarks, Signal, 1.0, 3, 0, false);
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 10; ++c) {
+      EXPECT_NEAR(Lower(r, c), 0.7, 1e-5);
+      EXPECT_NEAR(Upper(r, c), 0.7, 1e-5);
+    }
+}
+
+TEST(EnvelopeFit, ExtremaOfTheSourcePinTheEnvelopes) {
+  // A single peak and a single pit in the source are constraints of the upper and the lower
+  // envelope: with probability 0 for random constraints (many border extrema), the envelopes
+  // pass through the signal there up to the solver's tolerance.
+  Gridel Source = Wavy(10, 10);
+  const Gridel NoMarks(10, 10);
+  ExtremumList Mins, Maxs;
+  Source.StationaryPointsStatistical(Mins, Maxs, 1e-5 * Source.GetDR(), 3, 0);
+  ASSERT_FALSE(Mins.empty());
+  ASSERT_FALSE(Maxs.empty());
+  Gridel Lower(0, 0), Upper(0, 0);
+  NHLSMinMaxModifExtrema(Source, Lower, Upper, NoMarks, NoMarks, Source, 1.0, 3, 0, false);
+  for (const auto& P : Mins) EXPECT_NEAR(Lower(P.first, P.second), Source(P), 1e-4);
+  for (const auto& P : Maxs) EXPECT_NEAR(Upper(P.first, P.second), Source(P), 1e-4);
+}
+
+TEST(EnvelopeFit, EmptySignalIsNotFitted) {
+  const Gridel Empty(0, 0);
+  Gridel Lower(3, 3), Upper(2, 2);
+  NHLSMinMaxModifExtrema(Empty, Lower, Upper, Empty, Empty, Empty, 1.0, 3, 0, false);
+  EXPECT_EQ(Lower.NRows(), 0);
+  EXPECT_EQ(Upper.NRows(), 0);
+}
+
+// ---- Fresh processes -------------------------------------------------------------------------
+
+// The numbers rand() yields in a fresh process (glibc: the additive generator seeded with 1),
+// produced here from a private state so that the process's own sequence is left untouched.
+class FreshRandSequence {
+ public:
+  FreshRandSequence() { initstate_r(1, _State, sizeof _State, &_Data); }
+  int Next() {
+    int32_t v;
+    random_r(&_Data, &v);
+    return v;
+  }
+  std::vector<double> Draws(int n) {  // u1, u2 per pixel, as the fitting scales them
+    std::vector<double> D(2 * n);
+    for (double& u : D) u = Next() / 2147483647.0;
+    return D;
+  }
+
+ private:
+  char _State[128];
+  random_data _Data{};
+};
+
+bool SameTriplets(const EnvelopeTriplets& X, const EnvelopeTriplets& Y) {
+  return X.Rows == Y.Rows && X.Cols == Y.Cols && X.Vals == Y.Vals;
+}
+
+bool SameVector(const MV_Vector_double& X, const MV_Vector_double& Y) {
+  if (X.size() != Y.size()) return false;
+  for (int i = 0; i < X.size(); ++i)
+    if (!(X(i) == Y(i))) return false;
+  return true;
+}
+
+bool SameGrid(const Gridel& X, const Gridel& Y) {
+  if (X.NRows() != Y.NRows() || X.NCols() != Y.NCols()) return false;
+  for (int r = 0; r < X.NRows(); ++r)
+    for (int c = 0; c < X.NCols(); ++c)
+      if (!(X(r, c) == Y(r, c))) return false;
+  return true;
+}
+
+// The fit spelled out step by step with explicit draws: detection on Source with the threshold
+// from Signal's range, random probabilities, merged marks, rows, solves, clipping.
+void ExplicitFit(const Gridel& Signal, const Gridel& MinMarks, const Gridel& MaxMarks,
+                 const Gridel& Source, int KSize, bool Wide, const std::vector<double>& Draws,
+                 Gridel& Lower, Gridel& Upper) {
+  const int Rows = Signal.NRows(), Cols = Signal.NCols(), n = Rows * Cols;
+  ExtremumList Mins, Maxs;
+  Source.StationaryPointsStatistical(Mins, Maxs, 1e-5 * Signal.GetDR(), KSize, 0);
+  const double pMin = static_cast<double>(Mins.size()) / n < 4e-4 ? 1.0 / KSize : 0.0;
+  const double pMax = static_cast<double>(Maxs.size()) / n < 4e-4 ? 1.0 / KSize : 0.0;
+  Gridel MinCopy(MinMarks), MaxCopy(MaxMarks);
+  for (const auto& P : Mins) MinCopy(P) = -1.0;
+  for (const auto& P : Maxs) MaxCopy(P) = 1.0;
+  EnvelopeSystems S =
+      BuildEnvelopeSystems(Signal, MinCopy, MaxCopy, pMin, pMax, 1.0, Wide, &Draws, nullptr);
+  MV_Vector_double xA(n, 0.0), xB(n, 0.0);
+  CGSolve(n, S.A.Rows, S.A.Cols, S.B.Rows, S.B.Cols, S.A.Vals, S.B.Vals, xA, S.bA, xB, S.bB);
+  Lower = Gridel(Rows, Cols);
+  Upper = Gridel(Rows, Cols);
+  for (int i = 0; i < n; ++i) {
+    const double v = Signal(i / Cols, i % Cols);
+    Lower(i / Cols, i % Cols) = xA(i) < v ? xA(i) : v;
+    Upper(i / Cols, i % Cols) = xB(i) > v ? xB(i) : v;
+  }
+}
+
+// In a fresh process: the first fit uses the 3 x 3 window, the second the 5 x 5 one, each with
+// two draws per pixel in pixel order (u1 then u2), giving exactly the envelopes of the explicit
+// steps. The source is constant (no extrema), so every pixel may become a random constraint; a
+// few marks from the caller join them.
+void FitsInAFreshProcess() {
+  FreshRandSequence Fresh;
+  const Gridel Signal = Wavy(9, 8);
+  const Gridel Source = Constant(9, 8, 1.0);
+  Gridel MinMarks(9, 8), MaxMarks(9, 8);
+  MinMarks(4, 4) = -1.0;
+  MaxMarks(0, 7) = 1.0;
+  const int n = 72;
+  bool Ok = true;
+  for (int Call = 0; Call < 2; ++Call) {
+    const int KSize = Call == 0 ? 3 : 5;
+    Gridel Lower(0, 0), Upper(0, 0), ExpLower(0, 0), ExpUpper(0, 0);
+    NHLSMinMaxModifExtrema(Signal, Lower, Upper, MinMarks, MaxMarks, Source, 1.0, KSize, 0,
+                           false);
+    const std::vector<double> Draws = Fresh.Draws(n);
+    ExplicitFit(Signal, MinMarks, MaxMarks, Source, KSize, Call == 1, Draws, ExpLower, ExpUpper);
+    // The other window gives other envelopes, so the comparison does see the window.
+    Gridel OtherLower(0, 0), OtherUpper(0, 0);
+    ExplicitFit(Signal, MinMarks, MaxMarks, Source, KSize, Call == 0, Draws, OtherLower,
+                OtherUpper);
+    Ok = Ok && !(SameGrid(OtherLower, ExpLower) && SameGrid(OtherUpper, ExpUpper));
+    Ok = Ok && SameGrid(Lower, ExpLower) && SameGrid(Upper, ExpUpper);
+  }
+  // Both calls drew exactly 2n numbers each.
+  Ok = Ok && rand() == Fresh.Next();
+  std::exit(Ok ? 0 : 1);
+}
+
+// In a fresh process: pixels that are minimum and maximum constraints at once still consume
+// their two draws; their rows are the diagonal alone, so both envelopes equal the signal.
+void BothConstrainedPixelsStillDraw() {
+  FreshRandSequence Fresh;
+  const Gridel Signal = Wavy(5, 6);
+  const Gridel MinMarks = Constant(5, 6, -1.0);
+  const Gridel MaxMarks = Constant(5, 6, 1.0);
+  Gridel Lower(0, 0), Upper(0, 0);
+  NHLSMinMaxModifExtrema(Signal, Lower, Upper, MinMarks, MaxMarks, Signal, 1.0, 3, 0, false);
+  Fresh.Draws(30);
+  bool Ok = SameGrid(Lower, Signal) && SameGrid(Upper, Signal) && rand() == Fresh.Next();
+
+  // The builder without explicit draws takes them from rand() in the same order.
+  const Gridel NoMarks(5, 6);
+  const EnvelopeSystems FromRand =
+      BuildEnvelopeSystems(Signal, NoMarks, NoMarks, 0.5, 0.5, 1.0, false, nullptr, nullptr);
+  const std::vector<double> Draws = Fresh.Draws(30);
+  const EnvelopeSystems FromList =
+      BuildEnvelopeSystems(Signal, NoMarks, NoMarks, 0.5, 0.5, 1.0, false, &Draws, nullptr);
+  Ok = Ok && SameTriplets(FromRand.A, FromList.A) && SameTriplets(FromRand.B, FromList.B) &&
+       SameVector(FromRand.bA, FromList.bA) && SameVector(FromRand.bB, FromList.bB) &&
+       rand() == Fresh.Next();
+  std::exit(Ok ? 0 : 1);
+}
+
+TEST(EnvelopeFitFreshProcess, DrawsAndWindowsOfTheFirstTwoFits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-executes the binary: untouched rand()
+  EXPECT_EXIT(FitsInAFreshProcess(), testing::ExitedWithCode(0), "");
+}
+
+TEST(EnvelopeFitFreshProcess, BothConstrainedPixelsConsumeTheirDraws) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(BothConstrainedPixelsStillDraw(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
