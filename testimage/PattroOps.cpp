@@ -124,8 +124,8 @@ int Pattro3(int argc, const PattroArgs& args) {
   Magick::Image in;
   if (!LoadPicture(inName, in)) return 1;
   const std::size_t W = in.columns(), H = in.rows();
-  const std::vector<Magick::PixelPacket> pixels(in.getConstPixels(0, 0, W, H),
-                                                in.getConstPixels(0, 0, W, H) + W * H);
+  const Magick::PixelPacket* source = in.getConstPixels(0, 0, W, H);
+  const std::vector<Magick::PixelPacket> pixels(source, source + W * H);
   Magick::Image out = WhitePicture(W, H);
   for (std::size_t x = 0; x < W; ++x)
     for (std::size_t y = 0; y < H; ++y) {
