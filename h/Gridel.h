@@ -4,9 +4,11 @@
 // Element access is unchecked; elementwise operations act on the overlap of two grids.
 //
 // The class comes in two variants compiled from the same sources:
-//   - the decomposer's (default): `Open` reports a file it cannot open on the error stream;
+//   - the decomposer's (default): `Open` reports a file it cannot open on the error stream, and
+//     the grid has `Histogram`;
 //   - the equalizer's (GRIDEL_EQUALIZER_VARIANT defined, carried by the GridelEq target): `Open`
-//     reads silently, and the extremum detector also paints a diagnostic picture.
+//     reads silently, the extremum detector also paints a diagnostic picture, and the grid has
+//     the detector variants, the diagnostic views, `AddNoise` and `NormalizedGrad`.
 // A program links exactly one variant.
 #ifndef GRIDEL_H
 #define GRIDEL_H
@@ -107,12 +109,54 @@ class Gridel {
   // Largest minus smallest element; 0.0 without elements. NaN elements are skipped.
   double GetDR() const;
 
+#ifndef GRIDEL_EQUALIZER_VARIANT
+  // Smoothed soft-binned histogram of the values over [0, 1) in nBins bins, accumulated into
+  // Hist (zero it first), with its running sum in CumHist; with Normalize each bin is divided by
+  // the element count (not for a grid without elements). Values outside [0, 1) go to the end
+  // bins. nBins <= 0, or a vector with fewer than nBins elements, leaves both vectors untouched.
+  void Histogram(std::vector<double>& Hist, std::vector<double>& CumHist, int nBins,
+                 bool Normalize) const;
+#endif
+
   // Unchecked: callers keep 0 <= i < NRows() and 0 <= j < NCols().
   double& operator()(int i, int j) { return _V[i][j]; }
   const double& operator()(int i, int j) const { return _V[i][j]; }
   // The pair is (row, column), as in the extremum lists.
   double& operator()(const std::pair<int, int>& P) { return _V[P.first][P.second]; }
   const double& operator()(const std::pair<int, int>& P) const { return _V[P.first][P.second]; }
+
+#ifdef GRIDEL_EQUALIZER_VARIANT
+  // Gradient norm sqrt(dx^2 + dy^2) of the central differences (not halved) at rows and columns
+  // 2 ... size - 3, 1.0 where it is below 1e-10, written into GradNorm where GradNorm covers
+  // that interior; every other element of GradNorm keeps its value.
+  void NormalizedGrad(Gridel& GradNorm) const;
+
+  // Detector variants. Each appends to its lists in row-major order (never clearing them) and
+  // paints a picture, one pixel per element, row 0 at the top: red a minimum, green a maximum.
+  // Grids too small for an operation's stencil examine no points but still get their picture.
+
+  // The corners (0, 0), (0, NC-1), (NR-1, 0), (NR-1, NC-1) (none for a grid without elements),
+  // then every point of rows and columns 1 ... size - 2 whose 8-neighbour Laplacian is below
+  // Thresh in magnitude. Writes no picture. Returns p.size().
+  int InflPoints(ExtremumList& p, double Thresh) const;
+  // Flat points (five-tap derivative sum below Thresh) of rows and columns 2 ... size - 3, split
+  // by the sign of a five-point Laplacian. Picture "./output/debug.exr". Returns the number of
+  // flat points.
+  int StationaryPoints(ExtremumList& min, ExtremumList& max, double Thresh) const;
+  // 3 x 3 vote with at most two dissenting neighbours, differences strictly above Thresh, rows
+  // and columns 2 ... size - 3. Picture "./output/debug<N>.exr", N counting this operation's
+  // calls from 0. Returns mins.size() + maxs.size().
+  int StationaryPointsHat(ExtremumList& mins, ExtremumList& maxs, double Thresh) const;
+  // Ridge test in the frame of the Hessian's principal axes, tolerance 0.01 (Thresh unused),
+  // rows and columns 1 ... size - 2. Picture "output/rvs.exr".
+  int StationaryPointsRidge(ExtremumList& mins, ExtremumList& maxs, double Thresh) const;
+  // Test on the Hessian's eigenvalues with tolerance Thresh, rows and columns 1 ... size - 2;
+  // the lists are read back from the picture "output/rvs.exr".
+  int StationaryPointsRidge2(ExtremumList& mins, ExtremumList& maxs, double Thresh) const;
+  // Points whose gradient norm is below, within Thresh, its samples one unit step ahead and
+  // behind along the gradient, rows and columns 2 ... size - 3. Picture "output/rvs.exr".
+  int StationaryPointsGrad(ExtremumList& mins, ExtremumList& maxs, double Thresh) const;
+#endif
 
   // Extremum detection for sifting: a point is a minimum when at most Leniency neighbours of its
   // KSize x KSize window lie at least Thresh below it and more lie that far above it than below
@@ -121,6 +165,20 @@ class Gridel {
   // A grid with fewer than two rows or columns appends nothing.
   int StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh,
                                   int KSize, int Leniency) const;
+
+#ifdef GRIDEL_EQUALIZER_VARIANT
+  // Views that only paint, rows and columns 1 ... size - 2, into the file str, then suffix in
+  // decimal when suffix >= 0, then ".exr". ViewStationaryPoints marks the points whose squared
+  // Sobel gradient is below Thresh by the sign of the 8-neighbour Laplacian and returns their
+  // number; ViewInflPoints marks red the points with 1e-5 < |Laplacian| < Thresh and returns
+  // their number.
+  int ViewStationaryPoints(const std::string& str, double Thresh, int suffix) const;
+  int ViewInflPoints(const std::string& str, double Thresh, int suffix) const;
+
+  // Adds a value drawn uniformly from [minVal, maxVal] to each element with probability Prob,
+  // drawing from the C library's rand(): one draw per element, a second for each changed one.
+  void AddNoise(double minVal, double maxVal, double Prob);
+#endif
 
   // Writes the grid file fname (int32 rows, int32 columns, then the doubles row by row), after
   // printing the "Writing ..." line. A grid without rows writes and prints nothing and returns
@@ -141,6 +199,12 @@ class Gridel {
   // StationaryPointsStatistical (0.0 elsewhere); a marker counts as set when above 0.5.
   void MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double Thresh, int KSize,
                               int Leniency) const;
+#ifdef GRIDEL_EQUALIZER_VARIANT
+  // Paints the marked points of StationaryPointsStatistical (red minima, green maxima) into a
+  // picture of this grid's shape and writes it as "./output/debug<N>.exr", N counting the calls
+  // from 0. Marker grids smaller than this grid (none for tiny grids) leave the rest black.
+  void WriteStatisticalPicture(const Gridel& MinMarks, const Gridel& MaxMarks) const;
+#endif
 
   std::vector<Row> _V;
 };

@@ -60,19 +60,20 @@ int Gridel::StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, 
                                         int KSize, int Leniency) const {
   const int NR = NRows();
   const int NC = NCols();
+  Gridel MinMarks(0, 0);
+  Gridel MaxMarks(0, 0);
   // The border rule needs an inward neighbour in both directions.
   if (NR >= 2 && NC >= 2) {
-    Gridel MinMarks(0, 0);
-    Gridel MaxMarks(0, 0);
     MarkStatisticalExtrema(MinMarks, MaxMarks, Thresh, KSize, Leniency);
     for (int r = 0; r < NR; ++r)
       for (int c = 0; c < NC; ++c) {
         if (MinMarks(r, c) > 0.5) mins.emplace_back(r, c);
         if (MaxMarks(r, c) > 0.5) maxs.emplace_back(r, c);
       }
-#ifdef GRIDEL_EQUALIZER_VARIANT
-    // The equalizer's copy paints MinMarks and MaxMarks into its numbered diagnostic picture here.
-#endif
   }
+#ifdef GRIDEL_EQUALIZER_VARIANT
+  // Every call numbers and writes its picture, an all-black one for a grid too small to mark.
+  WriteStatisticalPicture(MinMarks, MaxMarks);
+#endif
   return static_cast<int>(mins.size() + maxs.size());
 }

@@ -1,0 +1,16 @@
+// The clamped bilinear sampler, shared by the grid's own source files only (the gradient-based
+// detector samples its gradient-norm map with it); it is not part of the public header.
+#ifndef GRIDEL_SAMPLING_H
+#define GRIDEL_SAMPLING_H
+
+#include "Gridel.h"
+
+#ifdef GRIDEL_EQUALIZER_VARIANT
+// Bilinear sample of array at column x and row y (note the order). Coordinates are truncated
+// toward zero and both neighbours are clamped to the grid, so beyond the last row or column the
+// sample is the edge value. Negative coordinates are taken as 0 and so also give the edge value;
+// a NaN coordinate gives NaN without reading outside the grid. A grid without elements gives 0.0.
+double bilinear_interpolation(const Gridel& array, double x, double y);
+#endif
+
+#endif  // GRIDEL_SAMPLING_H
