@@ -35,7 +35,8 @@ TEST_F(SifraRun, WritesTheRatioGridsOfPureColours) {
   ASSERT_TRUE(WriteFourColourPicture(Dir.File("four colours.png")));
   const RunResult R = RunIn(Dir.Path(), Sifra, {"four colours.png", "2", "Linear"});
   EXPECT_EQ(R.Status, 255);
-  EXPECT_EQ(R.Out, WritingLines(2, 2));
+  // The ratio grids come first; the decomposition run's lines follow.
+  EXPECT_EQ(R.Out.rfind(WritingLines(2, 2), 0), 0u) << R.Out;
   EXPECT_EQ(R.Err, "");
 
   const Gridel RbyL(Dir.BinData("RbyL.bin")), GbyL(Dir.BinData("GbyL.bin")),
@@ -61,9 +62,10 @@ TEST_F(SifraRun, WritesTheRatioGridsOfPureColours) {
 TEST_F(SifraRun, LogoGivesGridsOf480RowsBy640Columns) {
   WorkFolder Dir;
   Dir.MakeOutputFolder();
-  const RunResult R = RunIn(Dir.Path(), Sifra, {"logo:"});
+  // No mode: the preparation stage is what is looked at here, not the sifting.
+  const RunResult R = RunIn(Dir.Path(), Sifra, {"logo:", "0"});
   EXPECT_EQ(R.Status, 255);
-  EXPECT_EQ(R.Out, WritingLines(480, 640));
+  EXPECT_EQ(R.Out.rfind(WritingLines(480, 640), 0), 0u) << R.Out;
   for (const char* F : RatioFiles)
     EXPECT_EQ(std::filesystem::file_size(Dir.BinData(F)), 8u + 8u * 480u * 640u) << F;
 }
