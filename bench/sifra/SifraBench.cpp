@@ -1,0 +1,155 @@
+// sifra_bench [modes [megapixels ...]]: decomposes the image library's logo: picture (640 x 480),
+// scaled to each size, with the given number of modes (default 4; sizes default 0.3 1 4).
+//
+// For each size: the whole Sifra job as a child process (wall time, peak resident memory), then
+// the same decomposition in this process with one report per envelope fit (detection, rows,
+// coordinate matrix, conversion + ILU, CG, clipping; CG iterations and final relative residual of
+// each system), and the arrays that must coexist at the fit's peak.
+#include <Magick++.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EMDecomposer2D.h"
+#include "Gridel.h"
+#include "NHLSOpt.h"
+#include "SifraJob.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ChildRun {
+  double Seconds = 0;
+  long PeakKiB = 0;
+  int Status = -1;
+};
+
+// Runs Sifra Picture NumModes in Dir, console discarded.
+ChildRun RunSifra(const fs::path& Dir, const std::string& Picture, int NumModes) {
+  ChildRun Run;
+  const std::string Modes = std::to_string(NumModes);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+  const std::string Cwd = fs::current_path().string();
+  fs::current_path(Dir);
+  char* Argv[] = {const_cast<char*>(SIFRA_EXE), const_cast<char*>(Picture.c_str()),
+                  const_cast<char*>(Modes.c_str()), nullptr};
+  const auto Start = std::chrono::steady_clock::now();
+  pid_t Pid = 0;
+  if (posix_spawn(&Pid, SIFRA_EXE, &Actions, nullptr, Argv, environ) == 0) {
+    int Status = 0;
+    rusage Usage{};
+    wait4(Pid, &Status, 0, &Usage);
+    Run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    Run.PeakKiB = Usage.ru_maxrss;
+    Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  }
+  fs::current_path(Cwd);
+  posix_spawn_file_actions_destroy(&Actions);
+  return Run;
+}
+
+// Bytes of the arrays that coexist while system A of a fit is factored, the peak of a fit: the
+// job's grids (four image grids, the decomposition input, the results so far, the engine's
+// working grids), the fit's mark copies, both triplet lists, x and b of both systems, and A's
+// coordinate matrix, compressed-row copy and ILU factors.
+double CoexistingBytes(long n, int ResultsSoFar, long EntriesA, long EntriesB) {
+  const double Grid = 8.0 * n;
+  const double Grids = (4 + 1 + ResultsSoFar + 7 + 2) * Grid;  // H R marks(2) envs(2) M; copies(2)
+  const double Triplets = 16.0 * (EntriesA + EntriesB);
+  const double Vectors = 4 * Grid;
+  const double Coord = 16.0 * EntriesA;
+  const double CompRow = 12.0 * EntriesA + 4.0 * (n + 1);
+  const double Ilu = 12.0 * EntriesA + 8.0 * (n + 1);
+  return Grids + Triplets + Vectors + Coord + CompRow + Ilu;
+}
+
+void Bench(double MegaPixels, int NumModes) {
+  const fs::path Dir = fs::temp_directory_path() / ("sifra_bench_" + std::to_string(getpid()));
+  fs::create_directories(Dir / "output" / "BinData");
+  Magick::Image Logo("logo:");
+  const double Scale = std::sqrt(MegaPixels * 1e6 / (640.0 * 480.0));
+  const int W = static_cast<int>(std::lround(640 * Scale)), H = static_cast<int>(std::lround(480 * Scale));
+  if (W != 640 || H != 480) {
+    Magick::Geometry G(W, H);
+    G.aspect(true);
+    Logo.resize(G);
+  }
+  const std::string Picture = (Dir / "logo.png").string();
+  Logo.write(Picture);
+  const long n = static_cast<long>(W) * H;
+  std::printf("\n== logo: at %d x %d (%.2f Mpixel), %d modes\n", W, H, n / 1e6, NumModes);
+
+  const ChildRun Run = RunSifra(Dir, "logo.png", NumModes);
+  std::printf("Sifra job: %.2f s (%.2f us per pixel), peak resident %.1f MiB (%.0f bytes per pixel),"
+              " exit status %d\n",
+              Run.Seconds, Run.Seconds * 1e6 / n, Run.PeakKiB / 1024.0, Run.PeakKiB * 1024.0 / n,
+              Run.Status);
+
+  // The same decomposition in process, with reports; the console is discarded.
+  Gridel RbyL(0, 0), GbyL(0, 0), BbyL(0, 0), L(0, 0);
+  ReadImage(Picture, RbyL, GbyL, BbyL, L);
+  Gridel Input(L.NRows(), L.NCols());
+  for (int r = 0; r < L.NRows(); ++r)
+    for (int c = 0; c < L.NCols(); ++c) Input(r, c) = std::log(0.1 + L(r, c));
+  std::vector<FitReport> Reports;
+  EMDecomposer2D Engine;
+  std::ostringstream Sink;
+  std::streambuf* Console = std::cout.rdbuf(Sink.rdbuf());
+  const auto Start = std::chrono::steady_clock::now();
+  Engine.RunDecomposition(Input, NumModes, &Reports);
+  const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  std::cout.rdbuf(Console);
+
+  std::printf("fit  K win  extrema(min/max) |  total  detect  rows  coord  conv+ILU     CG  clip |"
+              " other%% | A: it  resid      B: it  resid\n");
+  double Peak = 0;
+  for (std::size_t k = 0; k < Reports.size(); ++k) {
+    const FitReport& F = Reports[k];
+    const SolveReport& A = F.Solves[0];
+    const SolveReport& B = F.Solves[1];
+    const double Conv = A.ConvertIluSeconds + B.ConvertIluSeconds;
+    const double Cg = A.CgSeconds + B.CgSeconds;
+    const double Coord = A.CoordSeconds + B.CoordSeconds;
+    const double Other = F.TotalSeconds - Conv - Cg;
+    std::printf("%3zu %2d %dx%d %7d/%-7d | %6.2f %6.3f %6.3f %6.3f %8.3f %6.2f %6.3f | %5.1f%% |"
+                " %5d %9.3g  %5d %9.3g\n",
+                k + 1, F.KSize, F.WideWindow ? 5 : 3, F.WideWindow ? 5 : 3, F.Minima, F.Maxima,
+                F.TotalSeconds, F.DetectSeconds, F.BuildSeconds, Coord, Conv, Cg, F.ClipSeconds,
+                100.0 * Other / F.TotalSeconds, A.Iterations, A.Residual, B.Iterations,
+                B.Residual);
+    const double Bytes = CoexistingBytes(n, static_cast<int>(k / 2), A.Entries, B.Entries);
+    if (Bytes > Peak) Peak = Bytes;
+  }
+  std::printf("in process: %.2f s; coexisting arrays at the peak of a fit %.1f MiB (%.0f bytes per"
+              " pixel); Sifra's peak / that = %.2f\n",
+              Total, Peak / 1048576.0, Peak / n, Run.PeakKiB * 1024.0 / Peak);
+  fs::remove_all(Dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Magick::InitializeMagick(argv[0]);
+  const int NumModes = argc > 1 ? std::atoi(argv[1]) : 4;
+  std::vector<double> Sizes;
+  for (int i = 2; i < argc; ++i) Sizes.push_back(std::atof(argv[i]));
+  if (Sizes.empty()) Sizes = {0.3072, 1.0, 4.0};
+  for (double S : Sizes) Bench(S, NumModes);
+  return 0;
+}
