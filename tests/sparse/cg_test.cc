@@ -1,1 +1,188 @@
-#include <gtest/gtest.h>
+// Preconditioned conjugate gradient: symmetric positive definite systems
+// against a dense solve, the documented edge cases, and breakdowns, which must
+// stop the iteration rather than divide by zero (checked with traps on).
+#include <fenv.h>
+
+#include "CG.h"
+#include "Coord_Mat_double.h"
+#include "ILUPreconditioner_double.h"
+#include "sparse_test_support.h"
+
+namespace {
+
+using sparse_test::Dense;
+using sparse_test::Triplets;
+
+Coord_Mat_double MakeCoord(Triplets t) {
+  return Coord_Mat_double(t.rows, t.cols, t.nz(), t.v.data(), t.r.data(), t.c.data(), 0);
+}
+
+Triplets FromDense(const Dense& a) {
+  Triplets t;
+  t.rows = t.cols = static_cast<int>(a.size());
+  for (int i = 0; i < t.rows; i++)
+    for (int j = 0; j < t.cols; j++)
+      if (a[i][j] != 0.0) t.Add(i, j, a[i][j]);
+  return t;
+}
+
+// Floating-point traps on for the lifetime of the object, as in the programs.
+class TrapsOn {
+ public:
+  TrapsOn() { feenableexcept(FE_DIVBYZERO | FE_INVALID); }
+  ~TrapsOn() { fedisableexcept(FE_DIVBYZERO | FE_INVALID); }
+};
+
+// A symmetric positive definite 5-point stencil with random symmetric weights.
+Triplets SpdStencil(unsigned seed, int rows, int cols) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> w(0.1, 1.0);
+  Dense a(rows * cols, std::vector<double>(rows * cols, 0.0));
+  for (int r = 0; r < rows; r++)
+    for (int c = 0; c < cols; c++) {
+      const int i = r * cols + c;
+      a[i][i] += 0.05;
+      const int right = c + 1 < cols ? i + 1 : -1, down = r + 1 < rows ? i + cols : -1;
+      for (int j : {right, down}) {
+        if (j < 0) continue;
+        const double v = w(gen);
+        a[i][j] -= v;
+        a[j][i] -= v;
+        a[i][i] += v;
+        a[j][j] += v;
+      }
+    }
+  return FromDense(a);
+}
+
+TEST(CgTest, SolvesSymmetricPositiveDefiniteSystems) {
+  unsigned seed = 1;
+  for (auto shape : {std::make_pair(1, 1), std::make_pair(4, 5), std::make_pair(12, 10)}) {
+    const Triplets t = SpdStencil(seed++, shape.first, shape.second);
+    const Coord_Mat_double A = MakeCoord(t);
+    const CompRow_ILUPreconditioner_double M{CompRow_Mat_double(A)};
+    const std::vector<double> bs = sparse_test::RandomVector(seed, t.rows);
+    const MV_Vector_double b(bs.data(), t.rows);
+    MV_Vector_double x(t.rows, 0.0);
+    int maxIter = 500;
+    double tol = 1e-12;
+    ASSERT_EQ(CG(A, x, b, M, maxIter, tol), 0);
+    EXPECT_GT(maxIter, 0);
+    EXPECT_LE(maxIter, 500);
+    EXPECT_LE(tol, 1e-12);
+    EXPECT_NEAR(norm(b - A * x) / norm(b), tol, 1e-9);
+    std::vector<double> xs(t.rows);
+    for (int i = 0; i < t.rows; i++) xs[i] = x(i);
+    EXPECT_LT(sparse_test::RelativeError(xs, sparse_test::DenseSolve(sparse_test::ToDense(t), bs)),
+              1e-9);
+    for (int i = 0; i < t.rows; i++) EXPECT_EQ(b(i), bs[i]);
+  }
+}
+
+TEST(CgTest, EdgeCases) {
+  const Dense diag = {{2, 0, 0}, {0, 4, 0}, {0, 0, 8}};
+  const Coord_Mat_double D = MakeCoord(FromDense(diag));
+  const CompRow_ILUPreconditioner_double MD{CompRow_Mat_double(D)};
+  struct Case {
+    const char* name;
+    std::vector<double> b, x0;
+    int maxIter;
+    int expectResult, expectIter;
+    bool xUnchanged;
+  };
+  const Case cases[] = {
+      {"zero right-hand side", {0, 0, 0}, {0, 0, 0}, 10, 0, 0, true},
+      {"start already solves", {2, 4, 8}, {1, 1, 1}, 10, 0, 0, true},
+      {"no iterations allowed", {2, 4, 8}, {0, 0, 0}, 0, 1, 0, true},
+      {"diagonal: ILU is exact", {2, 4, 8}, {0, 0, 0}, 10, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    const MV_Vector_double b(c.b.data(), 3);
+    MV_Vector_double x(c.x0.data(), 3);
+    int maxIter = c.maxIter;
+    double tol = 1e-10;
+    EXPECT_EQ(CG(D, x, b, MD, maxIter, tol), c.expectResult) << c.name;
+    EXPECT_EQ(maxIter, c.expectIter) << c.name;
+    if (c.xUnchanged) {
+      for (int i = 0; i < 3; i++) EXPECT_EQ(x(i), c.x0[i]) << c.name;
+    }
+    if (c.expectResult == 1) {
+      EXPECT_EQ(tol, 1.0) << c.name;  // initial relative residual: r = b
+    } else {
+      EXPECT_EQ(tol, 0.0) << c.name;
+    }
+  }
+
+  // Identity: alpha = 1, x = b after one iteration.
+  const Dense id = {{1, 0}, {0, 1}};
+  const Coord_Mat_double I = MakeCoord(FromDense(id));
+  const CompRow_ILUPreconditioner_double MI{CompRow_Mat_double(I)};
+  MV_Vector_double b(2);
+  b(0) = 3;
+  b(1) = -7;
+  MV_Vector_double x(2, 0.0);
+  int maxIter = 5;
+  double tol = 1e-8;
+  EXPECT_EQ(CG(I, x, b, MI, maxIter, tol), 0);
+  EXPECT_EQ(maxIter, 1);
+  EXPECT_EQ(tol, 0.0);
+  EXPECT_EQ(x(0), 3);
+  EXPECT_EQ(x(1), -7);
+}
+
+// Applies diag(1, -1): with the identity matrix it makes rho = r.z vanish.
+struct SignFlipPreconditioner {
+  MV_Vector_double solve(const MV_Vector_double& r) const {
+    MV_Vector_double z(r);
+    z(1) = -z(1);
+    return z;
+  }
+};
+
+TEST(CgTest, BreakdownStopsWithoutDividingByZero) {
+  const MV_Vector_double b(2, 1.0);
+  {
+    // A = diag(1, -1), its ILU is itself: z = (1, -1), p = z, q = A p = (1, 1),
+    // p.q = 0 in the first iteration.
+    const Coord_Mat_double A = MakeCoord(FromDense({{1, 0}, {0, -1}}));
+    const CompRow_ILUPreconditioner_double M{CompRow_Mat_double(A)};
+    MV_Vector_double x(2, 0.0);
+    int maxIter = 10;
+    double tol = 1e-8;
+    TrapsOn traps;
+    EXPECT_EQ(CG(A, x, b, M, maxIter, tol), 1);
+    EXPECT_EQ(maxIter, 10);
+    EXPECT_EQ(tol, 1.0);
+    EXPECT_EQ(x(0), 0.0);
+    EXPECT_EQ(x(1), 0.0);
+  }
+  {
+    // Identity matrix, sign-flip preconditioner: rho = 0 in the first
+    // iteration (alpha = 0, nothing moves), so rho_prev = 0 in the second.
+    const Coord_Mat_double A = MakeCoord(FromDense({{1, 0}, {0, 1}}));
+    MV_Vector_double x(2, 0.0);
+    int maxIter = 10;
+    double tol = 1e-8;
+    TrapsOn traps;
+    EXPECT_EQ(CG(A, x, b, SignFlipPreconditioner(), maxIter, tol), 1);
+    EXPECT_EQ(maxIter, 10);
+    EXPECT_EQ(tol, 1.0);
+    EXPECT_EQ(x(0), 0.0);
+  }
+}
+
+TEST(CgTest, StopsAtTheLimitWithTheLastResidual) {
+  const Triplets t = SpdStencil(9, 15, 15);
+  const Coord_Mat_double A = MakeCoord(t);
+  const CompRow_ILUPreconditioner_double M{CompRow_Mat_double(A)};
+  const MV_Vector_double b(t.rows, 1.0);
+  MV_Vector_double x(t.rows, 0.0);
+  int maxIter = 3;
+  double tol = 1e-14;
+  EXPECT_EQ(CG(A, x, b, M, maxIter, tol), 1);
+  EXPECT_EQ(maxIter, 3);
+  EXPECT_GT(tol, 1e-14);
+  EXPECT_LT(tol, 1.0);
+}
+
+}  // namespace
