@@ -7,22 +7,12 @@
 #include "EMDecomposer2D.h"
 #include "Gridel.h"
 #include "NHLSOpt.h"
-#include "SifraJob.h"
+#include "RealPhoto.h"
 
 namespace {
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
-
-// ln(0.1 + L) of a crop of the image library's built-in rose picture (70 x 46).
-Gridel RoseCrop(int Row0, int Col0, int Rows, int Cols) {
-  Gridel RbyL(0, 0), GbyL(0, 0), BbyL(0, 0), L(0, 0);
-  ReadImage("rose:", RbyL, GbyL, BbyL, L);
-  Gridel Crop(Rows, Cols);
-  for (int r = 0; r < Rows; ++r)
-    for (int c = 0; c < Cols; ++c) Crop(r, c) = std::log(0.1 + L(Row0 + r, Col0 + c));
-  return Crop;
-}
 
 TEST(Decomposition, ModesOfARealPhotoAddUpToTheInput) {
   const Gridel Input = RoseCrop(10, 20, 18, 24);

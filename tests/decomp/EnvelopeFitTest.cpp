@@ -9,7 +9,7 @@
 
 #include "Gridel.h"
 #include "NHLSOpt.h"
-#include "SifraJob.h"
+#include "RealPhoto.h"
 
 namespace {
 
@@ -19,16 +19,6 @@ Gridel Wavy(int Rows, int Cols) {
     for (int c = 0; c < Cols; ++c)
       G(r, c) = std::sin(0.9 * r) * std::cos(0.6 * c) + 0.05 * ((r * 13 + c * 7) % 5);
   return G;
-}
-
-// ln(0.1 + L) of a crop of the image library's built-in rose picture (70 x 46).
-Gridel RoseCrop(int Row0, int Col0, int Rows, int Cols) {
-  Gridel RbyL(0, 0), GbyL(0, 0), BbyL(0, 0), L(0, 0);
-  ReadImage("rose:", RbyL, GbyL, BbyL, L);
-  Gridel Crop(Rows, Cols);
-  for (int r = 0; r < Rows; ++r)
-    for (int c = 0; c < Cols; ++c) Crop(r, c) = std::log(0.1 + L(Row0 + r, Col0 + c));
-  return Crop;
 }
 
 Gridel Constant(int Rows, int Cols, double v) {

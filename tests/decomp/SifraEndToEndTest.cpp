@@ -31,6 +31,8 @@ fs::path MakeWorkFolder(const std::string& Name) {
                        ("decomp_e2e_" + std::to_string(::getpid()) + "_" + Name);
   fs::remove_all(Dir);
   fs::create_directories(Dir / "output" / "BinData");
+  static const bool Initialised = (Magick::InitializeMagick(nullptr), true);
+  (void)Initialised;
   Magick::Image Logo("logo:");
   Logo.crop(Magick::Geometry(96, 72, 250, 150));
   Logo.page(Magick::Geometry(0, 0, 0, 0));
