@@ -85,10 +85,19 @@ unsigned clamp(unsigned min_value, unsigned max_value, unsigned x) {
   return min_value > Upper ? min_value : Upper;
 }
 
-// Truncation toward zero of a coordinate that is not negative. NaN and values beyond 32 bits
-// become the largest index, which the clamp then limits to the last row or column.
+// The coordinate limited to [0, Last]. Inside the grid it is unchanged; outside, the sample is
+// exactly the edge value (the weights along that axis would sum to 1 anyway, but far from the
+// grid they cancel badly, and beyond 32 bits the truncation would not be defined). NaN stays.
+double Limited(double v, unsigned Last) {
+  if (std::isless(v, 0.0)) return 0.0;
+  if (std::isgreater(v, static_cast<double>(Last))) return Last;
+  return v;
+}
+
+// Truncation toward zero of a limited coordinate; NaN becomes the largest index, which the clamp
+// then brings back to the last row or column.
 unsigned Truncated(double v) {
-  if (std::isless(v, 4294967296.0)) return static_cast<unsigned>(v);
+  if (std::isgreaterequal(v, 0.0)) return static_cast<unsigned>(v);
   return 0xFFFFFFFFu;
 }
 
@@ -96,10 +105,10 @@ unsigned Truncated(double v) {
 
 double bilinear_interpolation(const Gridel& array, double x, double y) {
   if (array.x_size() <= 0 || array.y_size() <= 0) return 0.0;
-  if (std::isless(x, 0.0)) x = 0.0;
-  if (std::isless(y, 0.0)) y = 0.0;
   const unsigned XLast = static_cast<unsigned>(array.x_size() - 1);
   const unsigned YLast = static_cast<unsigned>(array.y_size() - 1);
+  x = Limited(x, XLast);
+  y = Limited(y, YLast);
   const unsigned x_index = clamp(0, XLast, Truncated(x));
   const unsigned xx_index = clamp(0, XLast, x_index + 1);
   const unsigned y_index = clamp(0, YLast, Truncated(y));

@@ -7,9 +7,10 @@
 
 #ifdef GRIDEL_EQUALIZER_VARIANT
 // Bilinear sample of array at column x and row y (note the order). Coordinates are truncated
-// toward zero and both neighbours are clamped to the grid, so beyond the last row or column the
-// sample is the edge value. Negative coordinates are taken as 0 and so also give the edge value;
-// a NaN coordinate gives NaN without reading outside the grid. A grid without elements gives 0.0.
+// toward zero and both neighbours are clamped to the grid. A coordinate outside the grid (below
+// 0 or beyond the last row or column) is taken as the nearest edge, so the sample is exactly the
+// edge value; a NaN coordinate gives NaN without reading outside the grid. A grid without
+// elements gives 0.0.
 double bilinear_interpolation(const Gridel& array, double x, double y);
 #endif
 
