@@ -91,6 +91,22 @@ TEST_F(Detectors, ExamplesFillTheListsAndPaintThePicture) {
   }
 }
 
+// Here Lxy = 0 and Lxx, Lyy differ in their last bits, so T^2/4 - D, exactly ((Lxx - Lyy)/2)^2,
+// rounds to a negative number. It counts as 0: both eigenvalues are T/2 and the point is a
+// minimum, as in exact arithmetic, instead of a NaN that classifies nothing.
+TEST_F(Detectors, Ridge2TakesADiscriminantRoundedBelowZeroAsZero) {
+  const double Lxx = 1.9136754256655755;
+  const double Lyy = 1.913675425665608;
+  const double T = Lxx + Lyy;
+  ASSERT_LT(T * T / 4 - Lxx * Lyy, 0.0);
+  const Gridel G = GridOf({{0, 0, 0}, {0, 0, Lxx}, {0, Lyy, 0}});
+  Points Mins, Maxs;
+  EXPECT_EQ(G.StationaryPointsRidge2(Mins, Maxs, 3.0), 1);
+  EXPECT_EQ(Mins, (Points{{1, 1}}));
+  EXPECT_TRUE(Maxs.empty());
+  EXPECT_TRUE(PictureIs("output/rvs.exr", {"...", ".R.", "..."}));
+}
+
 // The lists are only appended to, and the results of the list-counting detectors count what was
 // there before.
 TEST_F(Detectors, AppendToWhatTheListsHold) {
@@ -267,7 +283,13 @@ int NumberedPictureFailures() {
 // process (a death-test child that re-executes this test) and report through its exit code.
 TEST_F(Detectors, NumberedPicturesCountCallsFromZeroPerDetector) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(NumberedPictureFailures()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        const int Failures = NumberedPictureFailures();
+        LeaveFolder();
+        std::exit(Failures);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -58,9 +58,14 @@ class InTempFolder : public ::testing::Test {
     std::filesystem::current_path(Dir_);
     std::filesystem::create_directory("output");
   }
-  void TearDown() override {
+  void TearDown() override { LeaveFolder(); }
+  // Back to the previous folder and the temporary one removed; safe to call twice. A death-test
+  // child calls it before it exits, since its TearDown never runs.
+  void LeaveFolder() {
+    if (Dir_.empty()) return;
     std::filesystem::current_path(Previous_);
     std::filesystem::remove_all(Dir_);
+    Dir_.clear();
   }
 
  private:
