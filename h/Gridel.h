@@ -85,8 +85,9 @@ class Gridel {
   ~Gridel() = default;
 
   // Replaces shape and contents by those of the grid file Fname. A file that cannot be opened,
-  // an empty file and a malformed file (negative sizes, 2^31 elements or more, a length other
-  // than 8 + 8 * rows * columns bytes) all leave the grid without rows.
+  // an empty file and a malformed file (negative sizes, 2^31 elements or more, more than 2^20
+  // rows without columns, a length other than 8 + 8 * rows * columns bytes) all leave the grid
+  // without rows.
   void Open(const std::string& Fname);
 
   int NCols() const;  // length of row 0; 0 without rows

@@ -4,11 +4,13 @@
 
 #include "Gridel.h"
 
-Gridel::Gridel(int nRows, int nCols) : _V(nRows, Row(nCols, 0.0)) {}
+Gridel::Gridel(int nRows, int nCols) : _V(nRows) {
+  for (Row& R : _V) R.assign(nCols, 0.0);
+}
 
 Gridel::Gridel(const Gridel& DM) = default;
 
-Gridel::Gridel(const Gridel& mat, int nRows, int nCols) : _V(nRows, Row(nCols, 0.0)) {
+Gridel::Gridel(const Gridel& mat, int nRows, int nCols) : Gridel(nRows, nCols) {
   const double SrcRows = mat.NRows();
   const double SrcCols = mat.NCols();
   // A source without elements has nothing to sample: the grid stays all zeros.

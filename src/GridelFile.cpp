@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::int64_t HeaderBytes = 8;
+constexpr std::int32_t MaxRowsWithoutColumns = 1 << 20;
 
 // Reports a file that cannot be opened or read as a grid. The equalizer probes for mode files
 // until one is missing, so its variant stays silent.
@@ -62,6 +63,13 @@ void Gridel::Open(const std::string& Fname) {
                      " x " + std::to_string(nC));
     return;
   }
+  // Rows without columns cost memory but no file bytes: their number is bounded too, far beyond
+  // the height of any picture, so that an 8-byte file cannot demand gigabytes of empty rows.
+  if (nC == 0 && nR > MaxRowsWithoutColumns) {
+    ReportUnreadable("Malformed grid file " + Fname + ": " + std::to_string(nR) +
+                     " rows without columns");
+    return;
+  }
   const std::int64_t DataBytes = Count * static_cast<std::int64_t>(sizeof(double));
   if (FileBytes != HeaderBytes + DataBytes) {
     ReportUnreadable("Malformed grid file " + Fname + ": " + std::to_string(FileBytes) +
@@ -75,9 +83,12 @@ void Gridel::Open(const std::string& Fname) {
     ReportUnreadable("Malformed grid file " + Fname + ": data ends early");
     return;
   }
-  std::vector<Row> V(nR, Row(nC));
-  for (std::int32_t i = 0; i < nR; ++i)
+  // Rows are made one by one: a header of 0 rows by many columns allocates nothing.
+  std::vector<Row> V(nR);
+  for (std::int32_t i = 0; i < nR; ++i) {
+    V[i].resize(nC);
     if (nC > 0) std::memcpy(V[i].data(), Buffer.data() + std::int64_t(i) * nC, nC * sizeof(double));
+  }
   _V.swap(V);
 }
 

@@ -109,6 +109,27 @@ TEST(GridFile, RowsWithoutColumnsAreAHeaderOnly) {
   EXPECT_EQ(Back.NCols(), 0);
 }
 
+TEST(GridFile, ShapesWithoutElements) {
+  TempFolder Dir;
+  const std::string Path = Dir.File("tall.bin");
+  Bytes B;
+  Append(B, std::int32_t(1 << 20));
+  Append(B, std::int32_t(0));
+  WriteBytes(Path, B);
+  const Gridel G(Path);
+  EXPECT_EQ(G.NRows(), 1 << 20);
+  EXPECT_EQ(G.NCols(), 0);
+
+  // No rows by many columns is a well-formed empty grid and must not cost memory.
+  B.clear();
+  Append(B, std::int32_t(0));
+  Append(B, std::int32_t(0x7FFFFFFF));
+  WriteBytes(Path, B);
+  Gridel Empty(Path);
+  EXPECT_EQ(Empty.NRows(), 0);
+  EXPECT_EQ(Empty.NCols(), 0);
+}
+
 TEST(GridFile, ReadingReplacesShapeAndValues) {
   TempFolder Dir;
   const std::string Path = Dir.File("small.bin");
@@ -175,6 +196,8 @@ TEST(GridFile, MalformedFilesLeaveTheGridEmpty) {
          return B;
        }()},
       {"zero rows with data", WithDoubles(Header(0, 4), 1)},
+      {"rows without columns beyond 2^20", Header((1 << 20) + 1, 0)},
+      {"huge row count without columns", Header(0x7FFFFFFF, 0)},
   };
   TempFolder Dir;
   const std::string Path = Dir.File("bad.bin");
