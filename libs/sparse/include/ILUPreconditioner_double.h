@@ -37,6 +37,14 @@ class CompRow_ILUPreconditioner_double {
 
   MV_Vector_double solve(const MV_Vector_double& x) const;
   MV_Vector_double trans_solve(const MV_Vector_double& x) const;
+
+  // Read-only views of the factors (for inspection and comparison).
+  const MV_Vector_double& l_val() const { return l_val_; }
+  const MV_Vector_int& l_rowptr() const { return l_rowptr_; }
+  const MV_Vector_int& l_colind() const { return l_colind_; }
+  const MV_Vector_double& u_val() const { return u_val_; }
+  const MV_Vector_int& u_rowptr() const { return u_rowptr_; }
+  const MV_Vector_int& u_colind() const { return u_colind_; }
 };
 
 // Column-oriented twin; within every factor column the rows ascend, so U's
