@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FpTraps.h"
-#include "Interface/argreader.h"
+#include "KalvoOptions.h"
 #include "KalvoWidget.h"
 
 int main(int argc, char** argv) {
@@ -15,12 +15,7 @@ int main(int argc, char** argv) {
   // process instead of spreading infinities or NaNs through the image.
   EnableFpTraps();
   try {
-    argreader as(argc, argv);
-    std::string filename = ".";
-    as >> parameter('p', "path", filename,
-                    "path where to find the input data (Luminance and RGB channels)", false)
-       >> help('h', "help", "Display this help");
-    as.defaultErrorHandling(false);
+    const std::string filename = ReadKalvoOptions(argc, argv);
 
     QApplication application(argc, argv);
     KalvoWidget w(filename);

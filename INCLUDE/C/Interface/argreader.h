@@ -7,6 +7,7 @@
 #ifndef ARGREADER_H
 #define ARGREADER_H
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <iostream>

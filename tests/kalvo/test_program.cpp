@@ -1,0 +1,146 @@
+// The Kalvo program as a process: its messages and exit statuses, a failed load ending with
+// status 1, and a window that comes up titled "Recompose Images" and stays up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Gridel.h"
+
+namespace {
+
+std::string Slurp(const std::string& name) {
+  std::ifstream in(name);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Outcome {
+  int status = -1;  // exit status, or -1 when killed or still running
+  std::string out, err;
+};
+
+class KalvoProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (xvfb-run -a)";
+    char tmpl[] = "/tmp/kalvo_program_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  void WriteDecomposition(int modes, int rows = 6, int cols = 8) {
+    Gridel g(rows, cols);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) g(r, c) = 0.5 + 0.05 * (r + c);
+    for (const char* n : {"RbyL.bin", "GbyL.bin", "BbyL.bin"}) ASSERT_TRUE(g.BinaryWrite(dir_ + "/" + n));
+    for (int k = 0; k < modes; ++k) {
+      Gridel m(rows, cols);
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) m(r, c) = -0.3 + 0.1 * k + 0.01 * r * c;
+      ASSERT_TRUE(m.BinaryWrite(dir_ + "/LumOut_" + std::to_string(k) + ".bin"));
+    }
+  }
+
+  // Starts Kalvo with args in dir_; waits for its end, or `upFor` and then ends it.
+  Outcome Start(const std::vector<std::string>& args, double upFor = 30.0,
+            const std::string& whileUp = "") {
+    const std::string out = dir_ + "/stdout.txt";
+    const std::string err = dir_ + "/stderr.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(100);
+      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(101);
+      std::vector<char*> argv = {const_cast<char*>("Kalvo")};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(KALVO_BIN, argv.data());
+      _exit(102);
+    }
+    Outcome run;
+    int wstatus = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(upFor);
+    bool ended = false;
+    while (std::chrono::steady_clock::now() < until) {
+      if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) {
+      if (!whileUp.empty()) whileUpStatus_ = std::system(whileUp.c_str());
+      kill(pid, SIGTERM);
+      waitpid(pid, &wstatus, 0);
+    } else if (WIFEXITED(wstatus)) {
+      run.status = WEXITSTATUS(wstatus);
+    }
+    stillUp_ = !ended;
+    run.out = Slurp(out);
+    run.err = Slurp(err);
+    return run;
+  }
+
+  std::string dir_;
+  bool stillUp_ = false;
+  int whileUpStatus_ = -1;
+};
+
+TEST_F(KalvoProgram, CommandLineMessagesAndStatuses) {
+  const Outcome help = Start({"--help"});
+  EXPECT_EQ(help.status, 1);
+  EXPECT_EQ(help.out,
+            "usage: Kalvo [-h] [-p value]\n"
+            "\t-p/--path : path where to find the input data (Luminance and RGB channels)(default=.)\n"
+            "\t-h/--help : Display this help\n");
+  EXPECT_EQ(help.err, "");
+  const Outcome bad = Start({"-pdir"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "No value following switch p on command line\n");
+  const Outcome qt = Start({"-p", ".", "-style", "fusion"});
+  EXPECT_EQ(qt.status, 1);
+  EXPECT_EQ(qt.err, "Unused arguments\n");
+}
+
+TEST_F(KalvoProgram, AFailedLoadEndsWithStatus1) {
+  WriteDecomposition(2);
+  Gridel odd(3, 3);
+  ASSERT_TRUE(odd.BinaryWrite(dir_ + "/LumOut_1.bin"));
+  const Outcome run = Start({"-p", dir_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Reading images.\nReading " + dir_ + "/LumOut_0.bin\nReading " + dir_ +
+                         "/LumOut_1.bin\nException never handled: incompatible sizes\n");
+}
+
+TEST_F(KalvoProgram, TheWindowComesUpAndStaysUp) {
+  WriteDecomposition(3);
+  // The window is found by its title; its picture is taken while it is up.
+  const Outcome run = Start({"-p", dir_}, 4.0,
+                        "import -window 'Recompose Images' '" + dir_ + "/window.png' 2>/dev/null");
+  EXPECT_TRUE(stillUp_) << "ended early: " << run.out << run.err;
+  EXPECT_EQ(whileUpStatus_, 0) << "no window titled Recompose Images";
+  EXPECT_EQ(run.out.substr(run.out.size() - 20), "Building interface.\n");
+}
+
+TEST_F(KalvoProgram, TheDefaultPathIsTheWorkingFolder) {
+  WriteDecomposition(1);
+  const Outcome run = Start({}, 3.0);
+  EXPECT_TRUE(stillUp_) << run.out << run.err;
+  EXPECT_EQ(run.out, "Reading images.\nReading ./LumOut_0.bin\nReading ./LumOut_1.bin\nBuilding interface.\n");
+}
+
+}  // namespace
