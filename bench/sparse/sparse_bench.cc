@@ -183,6 +183,20 @@ void BM_CompRowProduct(benchmark::State& state) {
   Describe(state, p);
 }
 
+// The kernel alone, into a preallocated result.
+void BM_CompRowKernel(benchmark::State& state) {
+  Problem& p = Get(state.range(0));
+  const CompRow_Mat_double& R = *p.R;
+  MV_Vector_double y(p.n, 0.0);
+  const int descra[3] = {0, 0, 0};
+  for (auto _ : state) {
+    dcsrmm_(0, p.n, 1, p.n, 1.0, descra, &R.val(0), &R.col_ind(0), &R.row_ptr(0), &p.x(0) + 1,
+            p.n, 0.0, &y(0), p.n, nullptr, p.n);
+    benchmark::DoNotOptimize(&y(0));
+  }
+  Describe(state, p);
+}
+
 void BM_Eigen_RowMajorProduct(benchmark::State& state) {
   Problem& p = Get(state.range(0));
   for (auto _ : state) {
@@ -306,6 +320,7 @@ BENCHMARK(BM_ReadOnce_CoordArrays) SIZES;
 BENCHMARK(BM_CoordProduct) SIZES;
 BENCHMARK(BM_CoordKernel) SIZES;
 BENCHMARK(BM_CompRowProduct) SIZES;
+BENCHMARK(BM_CompRowKernel) SIZES;
 BENCHMARK(BM_Eigen_RowMajorProduct) SIZES;
 BENCHMARK(BM_IluBuild) SIZES;
 BENCHMARK(BM_Eigen_IncompleteLUT_Build) SIZES;

@@ -7,6 +7,8 @@
 #ifndef SPMM_KERNELS_H
 #define SPMM_KERNELS_H
 
+#include <cstdint>
+
 #include "spblas_error.h"
 
 namespace spmm {
@@ -64,13 +66,67 @@ void CompColMatVec(int /*m*/, int n, int k, const T& alpha, const T* val, const 
   }
 }
 
+// True when the n columns of B (k elements each) and of C (m elements each)
+// share no memory. Only then may a kernel hold an element of C in a register
+// across several terms: with B inside C it would have to see every update.
 template <class T>
-void CoordMatVec(int /*m*/, int n, int /*k*/, const T& alpha, const T* val, const int* indx,
+bool BlocksDisjoint(int m, int n, int k, const T* b, int ldb, const T* c, int ldc) {
+  if (n <= 0) return true;
+  const std::uintptr_t b0 = reinterpret_cast<std::uintptr_t>(b);
+  const std::uintptr_t c0 = reinterpret_cast<std::uintptr_t>(c);
+  const std::uintptr_t b1 = b0 + (static_cast<std::uintptr_t>(n - 1) * ldb + k) * sizeof(T);
+  const std::uintptr_t c1 = c0 + (static_cast<std::uintptr_t>(n - 1) * ldc + m) * sizeof(T);
+  // The one-based addressing reaches one element below each pointer.
+  return b1 <= c0 - sizeof(T) || c1 <= b0 - sizeof(T);
+}
+
+template <class T>
+void CoordMatVec(int m, int n, int k, const T& alpha, const T* val, const int* indx,
                  const int* jndx, const int& nnz, const T* b, int ldb, T* c, int ldc) {
+  const bool disjoint = BlocksDisjoint(m, n, k, b, ldb, c, ldc);
   for (int l = 0; l < n; l++) {
     const T* bl = b + static_cast<long>(l) * ldb;
     T* cl = c + static_cast<long>(l) * ldc;
-    if (alpha == 1) {
+    if (alpha == 1 && disjoint) {
+      // Maximal runs of consecutive entries of one row (the usual layout) are
+      // summed in a register that starts at C's element and is stored once:
+      // the same additions in the same order as c[row] += term per entry.
+      // Two neighbouring runs belong to different rows, so their sums are
+      // independent and are formed side by side.
+      const int N = nnz;
+      auto runEnd = [&](int e) {
+        const int row = indx[e];
+        int f = e + 1;
+        while (f < N && indx[f] == row) f++;
+        return f;
+      };
+      int e = 0;
+      while (e < N) {
+        const int f = runEnd(e);
+        const int r1 = indx[e];
+        if (f >= N) {
+          T z = cl[r1 - 1];
+          for (int q = e; q < f; q++) z += bl[jndx[q] - 1] * val[q];
+          cl[r1 - 1] = z;
+          break;
+        }
+        const int g = runEnd(f);
+        const int r2 = indx[f];
+        T z1 = cl[r1 - 1];
+        T z2 = cl[r2 - 1];
+        const int len1 = f - e, len2 = g - f;
+        const int common = len1 < len2 ? len1 : len2;
+        for (int q = 0; q < common; q++) {
+          z1 += bl[jndx[e + q] - 1] * val[e + q];
+          z2 += bl[jndx[f + q] - 1] * val[f + q];
+        }
+        for (int q = e + common; q < f; q++) z1 += bl[jndx[q] - 1] * val[q];
+        for (int q = f + common; q < g; q++) z2 += bl[jndx[q] - 1] * val[q];
+        cl[r1 - 1] = z1;
+        cl[r2 - 1] = z2;
+        e = g;
+      }
+    } else if (alpha == 1) {
       for (int e = 0; e < nnz; e++) cl[indx[e] - 1] += bl[jndx[e] - 1] * val[e];
     } else {
       for (int e = 0; e < nnz; e++) cl[indx[e] - 1] += (alpha * bl[jndx[e] - 1]) * val[e];

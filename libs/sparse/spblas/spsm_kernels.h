@@ -63,6 +63,13 @@ void CompRowSolve(int m, int n, int unitd, const T* /*dv*/, T alpha, const T* va
     const T* bl = b + static_cast<long>(l) * ldb;
     T* cl = c + static_cast<long>(l) * ldc;
     T* sol = cl + beta0 - 1;  // solution element of row i is sol[i]
+    // The row solved just before (i - 1 going down, i + 1 going up) is kept in
+    // a register: in sorted storage it is the last entry of a lower row and the
+    // first off-diagonal entry of an upper row, and reading it back from
+    // memory would put a store-to-load round trip on the critical path of
+    // every row. The value, and so every bit of the result, is the same.
+    T prev = 0;
+    int prevIndex = -1;  // index value naming the previous row; none yet
     for (int step = 0; step < m; step++) {
       const int i = Lower ? step : m - 1 - step;
       int s = pntr[i] - beta0;
@@ -78,9 +85,24 @@ void CompRowSolve(int m, int n, int unitd, const T* /*dv*/, T alpha, const T* va
         if (d == 0) SpblasFailDiagonal(i);
       }
       T z = 0.0;
-      for (int p = s; p < e; p++) z += val[p] * cl[indx[p] - 1];
+      if (Lower) {
+        const bool lastIsPrev = e > s && indx[e - 1] == prevIndex;
+        const int memEnd = lastIsPrev ? e - 1 : e;
+        for (int p = s; p < memEnd; p++) z += val[p] * cl[indx[p] - 1];
+        if (lastIsPrev) z += val[e - 1] * prev;
+      } else {
+        int p = s;
+        if (p < e && indx[p] == prevIndex) {
+          z += val[p] * prev;
+          p++;
+        }
+        for (; p < e; p++) z += val[p] * cl[indx[p] - 1];
+      }
       const T r = Rhs(alpha, bl[i]) - z;
-      sol[i] = Unit ? r : r / d;
+      const T y = Unit ? r : r / d;
+      sol[i] = y;
+      prev = y;
+      prevIndex = beta0 + i;
     }
   }
 }
