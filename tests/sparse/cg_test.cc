@@ -3,6 +3,7 @@
 // stop the iteration rather than divide by zero (checked with traps on).
 #include <fenv.h>
 
+
 #include "CG.h"
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
@@ -183,6 +184,61 @@ TEST(CgTest, StopsAtTheLimitWithTheLastResidual) {
   EXPECT_EQ(maxIter, 3);
   EXPECT_GT(tol, 1e-14);
   EXPECT_LT(tol, 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Forwards to the coordinate matrix, so that CG runs the plain template.
+struct PlainMatrix {
+  const Coord_Mat_double& A;
+  MV_Vector_double operator*(const MV_Vector_double& x) const { return A * x; }
+};
+
+// Forwards to the preconditioner's returning solve.
+struct PlainPreconditioner {
+  const CompRow_ILUPreconditioner_double& M;
+  MV_Vector_double solve(const MV_Vector_double& r) const { return M.solve(r); }
+};
+
+TEST(CgTest, SystemInstanceMatchesTheTemplateBitForBit) {
+  struct Case {
+    int rows, cols, maxIter;
+    double tol;
+  };
+  const Case cases[] = {{6, 7, 195, 1e-6}, {20, 20, 195, 1e-6}, {20, 20, 7, 1e-12},
+                        {31, 17, 195, 0.0}};
+  unsigned seed = 40;
+  for (const Case& c : cases) {
+    const Triplets t = sparse_test::StencilSystem(seed++, c.rows, c.cols);
+    const Coord_Mat_double A = MakeCoord(t);
+    const CompRow_ILUPreconditioner_double M{CompRow_Mat_double(A)};
+    std::vector<double> bs = sparse_test::RandomVector(seed, t.rows);
+    const MV_Vector_double b(bs.data(), t.rows);
+    const std::vector<double> x0 = sparse_test::RandomVector(seed + 1, t.rows);
+
+    MV_Vector_double x1(x0.data(), t.rows), x2(x0.data(), t.rows);
+    int it1 = c.maxIter, it2 = c.maxIter;
+    double tol1 = c.tol, tol2 = c.tol;
+    const int res1 = CG(A, x1, b, M, it1, tol1);
+    const int res2 = CG(PlainMatrix{A}, x2, b, PlainPreconditioner{M}, it2, tol2);
+    EXPECT_EQ(res1, res2);
+    EXPECT_EQ(it1, it2);
+    EXPECT_EQ(tol1, tol2);
+    for (int i = 0; i < t.rows; i++) ASSERT_EQ(x1(i), x2(i)) << i;
+  }
+}
+
+TEST(CgTest, SolveIntoMatchesReturningSolve) {
+  const Triplets t = sparse_test::StencilSystem(3, 9, 8);
+  const CompRow_ILUPreconditioner_double M{CompRow_Mat_double(MakeCoord(t))};
+  const std::vector<double> xs = sparse_test::RandomVector(4, t.rows);
+  const MV_Vector_double x(xs.data(), t.rows);
+  MV_Vector_double y(t.rows, 0.0);
+  M.solve(x, y);
+  const MV_Vector_double z = M.solve(x);
+  for (int i = 0; i < t.rows; i++) EXPECT_EQ(y(i), z(i));
 }
 
 }  // namespace

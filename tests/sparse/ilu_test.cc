@@ -179,39 +179,10 @@ std::vector<double> PlainIluSolve(Dense a, const std::vector<double>& x) {
   return y;
 }
 
-// 8-neighbour stencils on small grids, rows normalised like the envelope
-// systems, a few rows reduced to their diagonal, off-diagonals before the
-// diagonal in each row.
-Triplets StencilSystem(unsigned seed, int rows, int cols) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> w(0.01, 1.0);
-  Triplets t;
-  t.rows = t.cols = rows * cols;
-  for (int r = 0; r < rows; r++)
-    for (int c = 0; c < cols; c++) {
-      const int i = r * cols + c;
-      if (gen() % 7 != 0) {
-        std::vector<std::pair<int, double>> row;
-        double sum = 0;
-        for (int dr = -1; dr <= 1; dr++)
-          for (int dc = -1; dc <= 1; dc++) {
-            const int l = r + dr, m = c + dc;
-            if ((dr || dc) && l >= 0 && l < rows && m >= 0 && m < cols) {
-              row.push_back({l * cols + m, w(gen)});
-              sum += row.back().second;
-            }
-          }
-        for (auto& e : row) t.Add(i, e.first, -e.second * (1.0 / sum) * 0.9);
-      }
-      t.Add(i, i, 1.0);
-    }
-  return t;
-}
-
 TEST(IluTest, BitForBitWithPlainDenseIlu) {
   unsigned seed = 20;
   for (auto shape : {std::make_pair(3, 4), std::make_pair(6, 5), std::make_pair(9, 9)}) {
-    const Triplets t = StencilSystem(seed++, shape.first, shape.second);
+    const Triplets t = sparse_test::StencilSystem(seed++, shape.first, shape.second);
     const Dense a = sparse_test::ToDense(t);
     const CompRow_ILUPreconditioner_double ilu(MakeRows(t));
     for (unsigned k = 0; k < 3; k++) {

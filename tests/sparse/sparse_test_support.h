@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,35 @@ inline double RelativeError(const std::vector<double>& a, const std::vector<doub
     scale = std::max(scale, std::fabs(b[i]));
   }
   return err / scale;
+}
+
+// 8-neighbour stencils on small grids, rows normalised like the envelope
+// systems, a few rows reduced to their diagonal, off-diagonals before the
+// diagonal in each row.
+inline Triplets StencilSystem(unsigned seed, int rows, int cols) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> w(0.01, 1.0);
+  Triplets t;
+  t.rows = t.cols = rows * cols;
+  for (int r = 0; r < rows; r++)
+    for (int c = 0; c < cols; c++) {
+      const int i = r * cols + c;
+      if (gen() % 7 != 0) {
+        std::vector<std::pair<int, double>> row;
+        double sum = 0;
+        for (int dr = -1; dr <= 1; dr++)
+          for (int dc = -1; dc <= 1; dc++) {
+            const int l = r + dr, m = c + dc;
+            if ((dr || dc) && l >= 0 && l < rows && m >= 0 && m < cols) {
+              row.push_back({l * cols + m, w(gen)});
+              sum += row.back().second;
+            }
+          }
+        for (auto& e : row) t.Add(i, e.first, -e.second * (1.0 / sum) * 0.9);
+      }
+      t.Add(i, i, 1.0);
+    }
+  return t;
 }
 
 }  // namespace sparse_test

@@ -65,4 +65,16 @@ int CG(const Matrix& A, Vector& x, const Vector& b, const Preconditioner& M, int
   return 1;
 }
 
+class Coord_Mat_double;
+class CompRow_ILUPreconditioner_double;
+
+// The instance the decomposer runs, with the same arithmetic in the same order
+// (so bit for bit the same iterates, residuals and results as the template),
+// the same messages for mismatched sizes, and its work vectors allocated once
+// and updated in fused passes instead of through temporaries.
+template <>
+int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
+    const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+    const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol);
+
 #endif

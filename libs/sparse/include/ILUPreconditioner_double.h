@@ -37,6 +37,9 @@ class CompRow_ILUPreconditioner_double {
 
   MV_Vector_double solve(const MV_Vector_double& x) const;
   MV_Vector_double trans_solve(const MV_Vector_double& x) const;
+  // The same solve into y, which must have x's length and share no storage
+  // with x; nothing is allocated.
+  void solve(const MV_Vector_double& x, MV_Vector_double& y) const;
 
   // Read-only views of the factors (for inspection and comparison).
   const MV_Vector_double& l_val() const { return l_val_; }

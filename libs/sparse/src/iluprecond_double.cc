@@ -119,18 +119,25 @@ CompRow_ILUPreconditioner_double::CompRow_ILUPreconditioner_double(const CompRow
 }
 
 MV_Vector_double CompRow_ILUPreconditioner_double::solve(const MV_Vector_double& x) const {
+  RequireOrder(x, dim_[1]);
+  MV_Vector_double y(x.size());
+  solve(x, y);
+  return y;
+}
+
+void CompRow_ILUPreconditioner_double::solve(const MV_Vector_double& x,
+                                             MV_Vector_double& y) const {
   const int M = x.size();
   RequireOrder(x, dim_[1]);
-  MV_Vector_double y(M);
-  MV_Vector_double work(M);
+  RequireOrder(y, dim_[1]);
+  double* work = nullptr;  // accepted and never read by the kernels
   const int lower[3] = {0, 1, 1};
   const int upper[3] = {0, 2, 0};
   // y = L^-1 x by forward substitution, then y = U^-1 y in place.
   dcsrsm_(0, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_colind_), Data(l_rowptr_),
-          Data(x), M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
+          Data(x), M, 0.0, AdvancedByOne(Data(y)), M, work, M);
   dcsrsm_(0, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_colind_), Data(u_rowptr_),
-          Data(y), M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
-  return y;
+          Data(y), M, 0.0, AdvancedByOne(Data(y)), M, work, M);
 }
 
 MV_Vector_double CompRow_ILUPreconditioner_double::trans_solve(const MV_Vector_double& x) const {
