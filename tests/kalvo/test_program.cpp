@@ -81,8 +81,11 @@ class KalvoProgram : public ::testing::Test {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (!ended && !whileUp.empty()) {
+      whileUpStatus_ = std::system(whileUp.c_str());
+      ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+    }
     if (!ended) {
-      if (!whileUp.empty()) whileUpStatus_ = std::system(whileUp.c_str());
       kill(pid, SIGTERM);
       waitpid(pid, &wstatus, 0);
     } else if (WIFEXITED(wstatus)) {
@@ -129,8 +132,10 @@ TEST_F(KalvoProgram, AFailedLoadEndsWithStatus1) {
 TEST_F(KalvoProgram, TheWindowComesUpAndStaysUp) {
   WriteDecomposition(3);
   // The window is found by its title; its picture is taken while it is up.
-  const Outcome run = Start({"-p", dir_}, 4.0,
-                        "import -window 'Recompose Images' '" + dir_ + "/window.png' 2>/dev/null");
+  // Retried for a while: a loaded machine may take time to map the window.
+  const Outcome run = Start({"-p", dir_}, 1.0,
+                            "for i in $(seq 60); do import -window 'Recompose Images' '" + dir_ +
+                                "/window.png' 2>/dev/null && exit 0; sleep 0.25; done; exit 1");
   EXPECT_TRUE(stillUp_) << "ended early: " << run.out << run.err;
   EXPECT_EQ(whileUpStatus_, 0) << "no window titled Recompose Images";
   EXPECT_EQ(run.out.substr(run.out.size() - 20), "Building interface.\n");
