@@ -1,7 +1,6 @@
 // Kalvo, the interactive mode equalizer: reads its options, opens one KalvoWidget on the
 // decomposition found at the data path and runs the Qt event loop until the window closes.
 #include <QApplication>
-
 #include <exception>
 #include <iostream>
 #include <string>

@@ -15,8 +15,8 @@ inline std::string ReadKalvoOptions(int argc, char** argv) {
   argreader as(argc, argv);
   std::string filename = ".";
   as >> parameter('p', "path", filename,
-                  "path where to find the input data (Luminance and RGB channels)", false)
-     >> help('h', "help", "Display this help");
+                  "path where to find the input data (Luminance and RGB channels)", false) >>
+      help('h', "help", "Display this help");
   as.defaultErrorHandling(false);
   return filename;
 }

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
 #include <cstddef>
 #include <exception>
 #include <iostream>
@@ -142,9 +141,9 @@ void KalvoWidget::setShowWhat(int b) {
 }
 
 void KalvoWidget::saveExrImage() {
-  const QString name = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save exr image."),
-                                                    QStringLiteral("."),
-                                                    QStringLiteral("EXR files (*.exr)"));
+  const QString name =
+      QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save exr image."), QStringLiteral("."),
+                                   QStringLiteral("EXR files (*.exr)"));
   if (name.isNull()) return;
   // The file system's own encoding of the name, so that any name the dialog offers is the
   // file that gets written.
@@ -165,7 +164,6 @@ void KalvoWidget::updateImage() {
   for (const auto& m : _eigen_vectors) in.modes.push_back(m.get());
   for (int c = 0; c < 3; ++c) in.ratios[c] = _col_channels[c].get();
   in.n = static_cast<std::size_t>(_w) * _h;
-  Recompose(in, _current_coefs, _av_policy, _gamma, _show_what, _pix.get(),
-            RecomposeThreads(in.n));
+  Recompose(in, _current_coefs, _av_policy, _gamma, _show_what, _pix.get(), RecomposeThreads(in.n));
   _viewer->update();
 }

@@ -5,7 +5,6 @@
 #define KALVOWIDGET_H
 
 #include <QWidget>
-
 #include <memory>
 #include <string>
 #include <utility>

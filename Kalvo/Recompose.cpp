@@ -39,8 +39,8 @@ float MeanOf(const float* m, std::size_t n) {
 }
 
 void RecomposeRange(const RecomposeInput& in, const std::vector<float>& c,
-                    const std::vector<float>& mu, double invGamma, int showWhat,
-                    std::size_t begin, std::size_t end, float* pix) {
+                    const std::vector<float>& mu, double invGamma, int showWhat, std::size_t begin,
+                    std::size_t end, float* pix) {
   const std::size_t M = in.modes.size();
   const float* R = in.ratios[0];
   const float* G = in.ratios[1];

@@ -94,9 +94,7 @@ void FloatSliderPlus::UpdateFromSlider(int p) {
   emit valueChanged(v);
 }
 
-bool FloatSliderPlus::RangeIsUsable() const {
-  return min < max && (!logarithmic || min > 0.0f);
-}
+bool FloatSliderPlus::RangeIsUsable() const { return min < max && (!logarithmic || min > 0.0f); }
 
 bool FloatSliderPlus::InRange(float v) const {
   // Written so that a NaN is out of range.
@@ -106,7 +104,8 @@ bool FloatSliderPlus::InRange(float v) const {
 // Positions are rounded down, so a value read back through the slider may be one step lower.
 int FloatSliderPlus::PositionOf(float v) const {
   if (logarithmic) {
-    const double t = static_cast<double>(N) * (std::log(static_cast<double>(v)) - std::log(static_cast<double>(min))) /
+    const double t = static_cast<double>(N) *
+                     (std::log(static_cast<double>(v)) - std::log(static_cast<double>(min))) /
                      (std::log(static_cast<double>(max)) - std::log(static_cast<double>(min)));
     return static_cast<int>(std::floor(t));
   }

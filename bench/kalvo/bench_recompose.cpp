@@ -50,7 +50,8 @@ void BM_UpdateImage(benchmark::State& state) {
   }
   state.counters["threads"] = threads;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n * (6 + 3 + 4) * sizeof(float)));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * n * (6 + 3 + 4) * sizeof(float)));
 }
 BENCHMARK(BM_UpdateImage)
     ->ArgNames({"MP", "window_threads"})

@@ -1,9 +1,8 @@
 // The equalizer's command line: every edge case as one table (message, stream, exit status),
 // the exact usage text, and the parts of the general parser the equalizer does not use.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -120,8 +119,9 @@ TEST(ArgReader, UsageListsSwitchesFirstAndPadsNamesToTheLongest) {
   std::string file = "in.txt";
   std::string mode = "fast";
   bool verbose = false;
-  as >> parameter('f', "file", file, "input", true) >> parameter('\0', "mode", mode, "how", false)
-     >> flag('v', "verbose", verbose, "talk") >> help('h', "", "this");
+  as >> parameter('f', "file", file, "input", true) >>
+      parameter('\0', "mode", mode, "how", false) >> flag('v', "verbose", verbose, "talk") >>
+      help('h', "", "this");
   EXPECT_EQ(as.usage(),
             "usage: Kalvo [-h] [-v] -f value [--mode value]\n"
             "\t-f/--file    : input(mandatory)\n"
@@ -138,8 +138,8 @@ TEST(ArgReader, AValueBindsToTheLastOfCombinedSwitchesAndFlagsLeaveItInPlace) {
   bool verbose = false;
   bool quiet = false;
   bool absent = true;
-  as >> parameter('f', "file", file, "", false) >> flag('v', "", verbose, "")
-     >> flag('q', "quiet", quiet, "") >> flag('z', "", absent, "");
+  as >> parameter('f', "file", file, "", false) >> flag('v', "", verbose, "") >>
+      flag('q', "quiet", quiet, "") >> flag('z', "", absent, "");
   EXPECT_EQ(file, "x");
   EXPECT_TRUE(verbose);
   EXPECT_TRUE(quiet);

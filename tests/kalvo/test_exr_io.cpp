@@ -1,8 +1,8 @@
 // t_EXR_IO<float>::SaveEXR, read back with the OpenEXR library: row order, channel counts,
 // the refused channel count, header settings and values beyond the half range.
-#include <OpenEXR/ImfRgbaFile.h>
-#include <OpenEXR/ImfHeader.h>
 #include <Imath/half.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfRgbaFile.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -46,7 +46,8 @@ class KalvoProgram : public ::testing::Test {
     Gridel g(rows, cols);
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) g(r, c) = 0.5 + 0.05 * (r + c);
-    for (const char* n : {"RbyL.bin", "GbyL.bin", "BbyL.bin"}) ASSERT_TRUE(g.BinaryWrite(dir_ + "/" + n));
+    for (const char* n : {"RbyL.bin", "GbyL.bin", "BbyL.bin"})
+      ASSERT_TRUE(g.BinaryWrite(dir_ + "/" + n));
     for (int k = 0; k < modes; ++k) {
       Gridel m(rows, cols);
       for (int r = 0; r < rows; ++r)
@@ -57,13 +58,14 @@ class KalvoProgram : public ::testing::Test {
 
   // Starts Kalvo with args in dir_; waits for its end, or `upFor` and then ends it.
   Outcome Start(const std::vector<std::string>& args, double upFor = 30.0,
-            const std::string& whileUp = "") {
+                const std::string& whileUp = "") {
     const std::string out = dir_ + "/stdout.txt";
     const std::string err = dir_ + "/stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(100);
-      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(101);
+      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+        _exit(101);
       std::vector<char*> argv = {const_cast<char*>("Kalvo")};
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -105,10 +107,11 @@ class KalvoProgram : public ::testing::Test {
 TEST_F(KalvoProgram, CommandLineMessagesAndStatuses) {
   const Outcome help = Start({"--help"});
   EXPECT_EQ(help.status, 1);
-  EXPECT_EQ(help.out,
-            "usage: Kalvo [-h] [-p value]\n"
-            "\t-p/--path : path where to find the input data (Luminance and RGB channels)(default=.)\n"
-            "\t-h/--help : Display this help\n");
+  EXPECT_EQ(
+      help.out,
+      "usage: Kalvo [-h] [-p value]\n"
+      "\t-p/--path : path where to find the input data (Luminance and RGB channels)(default=.)\n"
+      "\t-h/--help : Display this help\n");
   EXPECT_EQ(help.err, "");
   const Outcome bad = Start({"-pdir"});
   EXPECT_EQ(bad.status, 1);
@@ -145,7 +148,9 @@ TEST_F(KalvoProgram, TheDefaultPathIsTheWorkingFolder) {
   WriteDecomposition(1);
   const Outcome run = Start({}, 3.0);
   EXPECT_TRUE(stillUp_) << run.out << run.err;
-  EXPECT_EQ(run.out, "Reading images.\nReading ./LumOut_0.bin\nReading ./LumOut_1.bin\nBuilding interface.\n");
+  EXPECT_EQ(
+      run.out,
+      "Reading images.\nReading ./LumOut_0.bin\nReading ./LumOut_1.bin\nBuilding interface.\n");
 }
 
 }  // namespace

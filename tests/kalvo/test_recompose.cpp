@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -142,8 +142,8 @@ TEST(Recompose, DisplayModes) {
   const std::vector<float> base = s.Run({1, 1}, false, ShowEqualized);
   const std::vector<float> lum = s.Run({1, 1}, false, ShowLuminance);
   for (std::size_t p = 0; p < 3; ++p) {
-    const float Y = static_cast<float>(std::max(
-        0.0001, static_cast<double>(std::exp(s.modes[0][p] + s.modes[1][p])) - 0.1));
+    const float Y = static_cast<float>(
+        std::max(0.0001, static_cast<double>(std::exp(s.modes[0][p] + s.modes[1][p])) - 0.1));
     EXPECT_EQ(base[4 * p], static_cast<float>(std::pow(static_cast<double>(s.r[p] * Y), kInv)));
     EXPECT_EQ(base[4 * p + 2], static_cast<float>(std::pow(static_cast<double>(s.b[p] * Y), kInv)));
     EXPECT_EQ(lum[4 * p], static_cast<float>(std::pow(static_cast<double>(Y), kInv)));

@@ -76,7 +76,7 @@ class SliderTest : public QObject {
     s.setValue(0.99f);  // 200 * 1.99 / 4 = 99.5
     QCOMPARE(s.slider->value(), 99);
     QCOMPARE(s.value(), 0.99f);  // the field keeps the exact value
-    s.setValue(-0.99f);  // 0.5
+    s.setValue(-0.99f);          // 0.5
     QCOMPARE(s.slider->value(), 0);
   }
 

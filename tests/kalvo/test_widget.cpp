@@ -1,8 +1,8 @@
 // The equalizer window in-process, in a real X server: loading a decomposition the test
 // writes, the control column, and images saved through the real save dialog and read back
 // with OpenEXR, compared with the shared recomposition; also the view's pixels.
-#include <OpenEXR/ImfRgbaFile.h>
 #include <Imath/half.h>
+#include <OpenEXR/ImfRgbaFile.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -108,9 +107,9 @@ bool SameHalves(const std::vector<Imf::Rgba>& a, const std::vector<Imf::Rgba>& b
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i].r.bits() != b[i].r.bits() || a[i].g.bits() != b[i].g.bits() ||
         a[i].b.bits() != b[i].b.bits() || a[i].a.bits() != b[i].a.bits()) {
-      qWarning("pixel %d differs: %g %g %g %g / %g %g %g %g", int(i), float(a[i].r),
-               float(a[i].g), float(a[i].b), float(a[i].a), float(b[i].r), float(b[i].g),
-               float(b[i].b), float(b[i].a));
+      qWarning("pixel %d differs: %g %g %g %g / %g %g %g %g", int(i), float(a[i].r), float(a[i].g),
+               float(a[i].b), float(a[i].a), float(b[i].r), float(b[i].g), float(b[i].b),
+               float(b[i].a));
       return false;
     }
   return true;
@@ -392,8 +391,12 @@ class WidgetTest : public QObject {
         const auto byte = [](half v) { return std::lround(std::min(1.0f, float(v)) * 255); };
         QVERIFY2(std::abs(got.red() - byte(e.r)) <= 2 && std::abs(got.green() - byte(e.g)) <= 2 &&
                      std::abs(got.blue() - byte(e.b)) <= 2,
-                 qPrintable(QString("(%1, %2): %3 %4 %5").arg(r).arg(c).arg(got.red())
-                                .arg(got.green()).arg(got.blue())));
+                 qPrintable(QString("(%1, %2): %3 %4 %5")
+                                .arg(r)
+                                .arg(c)
+                                .arg(got.red())
+                                .arg(got.green())
+                                .arg(got.blue())));
       }
   }
 };

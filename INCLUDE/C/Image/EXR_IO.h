@@ -3,10 +3,10 @@
 #ifndef EXR_IO_H
 #define EXR_IO_H
 
+#include <Imath/ImathVec.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfRgba.h>
 #include <OpenEXR/ImfRgbaFile.h>
-#include <Imath/ImathVec.h>
 
 #include <cstddef>
 #include <stdexcept>
