@@ -12,7 +12,7 @@ struct EnvelopeSystem {
   int constrained = 0;     // number of minima held at their value
   std::vector<int> r, c;   // triplets in the order the envelope fitting appends them
   std::vector<double> v;
-  std::vector<double> b;   // right-hand side
+  std::vector<double> b;  // right-hand side
   const char* detector = "";
 };
 

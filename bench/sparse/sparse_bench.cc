@@ -46,8 +46,8 @@ struct Problem {
 
   explicit Problem(int size) : sys(BuildEnvelopeSystem(kPicture, size)) {
     n = sys.rows * sys.cols;
-    A.reset(new Coord_Mat_double(n, n, static_cast<int>(sys.v.size()), sys.v.data(),
-                                 sys.r.data(), sys.c.data(), 0));
+    A.reset(new Coord_Mat_double(n, n, static_cast<int>(sys.v.size()), sys.v.data(), sys.r.data(),
+                                 sys.c.data(), 0));
     R.reset(new CompRow_Mat_double(*A));
     M.reset(new CompRow_ILUPreconditioner_double(*R));
     E = ToEigen(n, RowVal(), RowPtr(), ColInd());
@@ -167,8 +167,8 @@ void BM_CoordKernel(benchmark::State& state) {
   MV_Vector_double y(p.n, 0.0);
   const int descra[3] = {0, 0, 0};
   for (auto _ : state) {
-    dcoomm_(0, p.n, 1, p.n, 1.0, descra, &A.val(0), &A.row_ind(0), &A.col_ind(0),
-            A.NumNonzeros(), &p.x(0) + 1, p.n, 1.0, &y(0) + 1, p.n, nullptr, p.n);
+    dcoomm_(0, p.n, 1, p.n, 1.0, descra, &A.val(0), &A.row_ind(0), &A.col_ind(0), A.NumNonzeros(),
+            &p.x(0) + 1, p.n, 1.0, &y(0) + 1, p.n, nullptr, p.n);
     benchmark::DoNotOptimize(&y(0));
   }
   Describe(state, p);
@@ -190,8 +190,8 @@ void BM_CompRowKernel(benchmark::State& state) {
   MV_Vector_double y(p.n, 0.0);
   const int descra[3] = {0, 0, 0};
   for (auto _ : state) {
-    dcsrmm_(0, p.n, 1, p.n, 1.0, descra, &R.val(0), &R.col_ind(0), &R.row_ptr(0), &p.x(0) + 1,
-            p.n, 0.0, &y(0), p.n, nullptr, p.n);
+    dcsrmm_(0, p.n, 1, p.n, 1.0, descra, &R.val(0), &R.col_ind(0), &R.row_ptr(0), &p.x(0) + 1, p.n,
+            0.0, &y(0), p.n, nullptr, p.n);
     benchmark::DoNotOptimize(&y(0));
   }
   Describe(state, p);

@@ -1,10 +1,10 @@
 // Preconditioned conjugate gradient: symmetric positive definite systems
 // against a dense solve, the documented edge cases, and breakdowns, which must
 // stop the iteration rather than divide by zero (checked with traps on).
+#include "CG.h"
+
 #include <fenv.h>
 
-
-#include "CG.h"
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
 #include "sparse_test_support.h"
@@ -207,8 +207,8 @@ TEST(CgTest, SystemInstanceMatchesTheTemplateBitForBit) {
     int rows, cols, maxIter;
     double tol;
   };
-  const Case cases[] = {{6, 7, 195, 1e-6}, {20, 20, 195, 1e-6}, {20, 20, 7, 1e-12},
-                        {31, 17, 195, 0.0}};
+  const Case cases[] = {
+      {6, 7, 195, 1e-6}, {20, 20, 195, 1e-6}, {20, 20, 7, 1e-12}, {31, 17, 195, 0.0}};
   unsigned seed = 40;
   for (const Case& c : cases) {
     const Triplets t = sparse_test::StencilSystem(seed++, c.rows, c.cols);

@@ -210,11 +210,14 @@ TEST(IluDeathTest, MatricesThatCannotBeFactored) {
     const char* colText;
   };
   const Case cases[] = {
-      {{{0, 1}, {1, 1}}, "Error in ILU -- zero pivot in row 0.\n",
+      {{{0, 1}, {1, 1}},
+       "Error in ILU -- zero pivot in row 0.\n",
        "Error in ILU -- zero pivot in column 0.\n"},
-      {{{1, 1}, {1, 1}}, "Error in ILU -- zero pivot in row 1.\n",
+      {{{1, 1}, {1, 1}},
+       "Error in ILU -- zero pivot in row 1.\n",
        "Error in ILU -- zero pivot in column 1.\n"},
-      {{{2, 0, 0}, {0, 1, 1}, {0, 1, 1}}, "Error in ILU -- zero pivot in row 2.\n",
+      {{{2, 0, 0}, {0, 1, 1}, {0, 1, 1}},
+       "Error in ILU -- zero pivot in row 2.\n",
        "Error in ILU -- zero pivot in column 2.\n"},
   };
   for (const Case& c : cases) {

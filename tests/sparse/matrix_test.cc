@@ -110,13 +110,13 @@ TEST(MatrixTest, ProductsOfEveryFormMatchReferences) {
     int rows, cols, nz;
     bool duplicates, emptyRows;
   };
-  const Shape shapes[] = {{8, 8, 30, true, true},  {5, 11, 25, false, false},
+  const Shape shapes[] = {{8, 8, 30, true, true},   {5, 11, 25, false, false},
                           {13, 4, 35, true, false}, {1, 1, 1, false, false},
                           {6, 6, 0, false, false},  {40, 40, 300, true, true}};
   unsigned seed = 100;
   for (const Shape& s : shapes) {
-    const Triplets t = sparse_test::RandomTriplets(seed++, s.rows, s.cols, s.nz, s.duplicates,
-                                                   s.emptyRows);
+    const Triplets t =
+        sparse_test::RandomTriplets(seed++, s.rows, s.cols, s.nz, s.duplicates, s.emptyRows);
     const sparse_test::Dense dense = sparse_test::ToDense(t);
     const std::vector<double> x = sparse_test::RandomVector(seed, s.cols);
     const std::vector<double> xt = sparse_test::RandomVector(seed + 1, s.rows);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "spblas.h"
 #include "sparse_test_support.h"
+#include "spblas.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ TEST(ProductKernelTest, WorkedExamples) {
   };
   for (const Case& k : cases) {
     double c[2] = {0, 0};
-    dcsrmm_(k.transa, 2, 1, 2, 1.0, kGeneral, val, k.indx, k.pntr, k.advanceB ? b + 1 : b, 2,
-            1.0, k.advanceC ? c + 1 : c, 2, work, 2);
+    dcsrmm_(k.transa, 2, 1, 2, 1.0, kGeneral, val, k.indx, k.pntr, k.advanceB ? b + 1 : b, 2, 1.0,
+            k.advanceC ? c + 1 : c, 2, work, 2);
     EXPECT_EQ(c[0], k.c0) << k.name;
     EXPECT_EQ(c[1], k.c1) << k.name;
   }
@@ -120,12 +120,14 @@ TEST(ProductKernelTest, MatchesDenseProduct) {
     int rows, cols, nz;
     bool duplicates, emptyRows;
   };
-  const Shape shapes[] = {{7, 5, 20, true, false}, {6, 9, 25, false, true},
-                          {12, 12, 40, true, true}, {3, 4, 0, false, false}};
+  const Shape shapes[] = {{7, 5, 20, true, false},
+                          {6, 9, 25, false, true},
+                          {12, 12, 40, true, true},
+                          {3, 4, 0, false, false}};
   unsigned seed = 1;
   for (const Shape& s : shapes) {
-    const Triplets t = sparse_test::RandomTriplets(seed++, s.rows, s.cols, s.nz, s.duplicates,
-                                                   s.emptyRows);
+    const Triplets t =
+        sparse_test::RandomTriplets(seed++, s.rows, s.cols, s.nz, s.duplicates, s.emptyRows);
     const Dense a = sparse_test::ToDense(t);
     for (Storage storage : {Storage::Rows, Storage::Columns, Storage::Coordinates})
       for (int base : {0, 1})
@@ -144,15 +146,14 @@ TEST(ProductKernelTest, MatchesDenseProduct) {
               const int shift = base == 0 ? 1 : 0;
               const bool cThroughIndex =
                   storage == Storage::Coordinates || ((storage == Storage::Rows) == tr);
-              const std::vector<double> expected = DenseReference(
-                  a, tr, n, alpha, b, ldb, beta, c, ldc, cThroughIndex ? shift : 0);
+              const std::vector<double> expected =
+                  DenseReference(a, tr, n, alpha, b, ldb, beta, c, ldc, cThroughIndex ? shift : 0);
               if (storage == Storage::Coordinates) {
                 std::vector<int> ri(t.r), ci(t.c);
                 for (int& x : ri) x += base;
                 for (int& x : ci) x += base;
-                dcoomm_(transa, m, n, k, alpha, kGeneral, t.v.data(), ri.data(), ci.data(),
-                        t.nz(), b.data() + shift, ldb, beta, c.data() + shift, ldc,
-                        work.data(), m);
+                dcoomm_(transa, m, n, k, alpha, kGeneral, t.v.data(), ri.data(), ci.data(), t.nz(),
+                        b.data() + shift, ldb, beta, c.data() + shift, ldc, work.data(), m);
               } else {
                 const bool byRow = storage == Storage::Rows;
                 const Compressed cmp = Compress(t, byRow, base);
@@ -162,15 +163,14 @@ TEST(ProductKernelTest, MatchesDenseProduct) {
                 const bool rowWalk = byRow != tr;
                 const double* bp = b.data() + (rowWalk ? shift : 0);
                 double* cp = c.data() + (rowWalk ? 0 : shift);
-                (byRow ? dcsrmm_ : dcscmm_)(transa, m, n, byRow ? s.rows : s.cols, alpha,
-                                            kGeneral, cmp.val.data(), cmp.ind.data(),
-                                            cmp.ptr.data(), bp, ldb, beta, cp, ldc,
-                                            work.data(), m);
+                (byRow ? dcsrmm_ : dcscmm_)(transa, m, n, byRow ? s.rows : s.cols, alpha, kGeneral,
+                                            cmp.val.data(), cmp.ind.data(), cmp.ptr.data(), bp, ldb,
+                                            beta, cp, ldc, work.data(), m);
               }
               EXPECT_LT(sparse_test::RelativeError(c, expected), 1e-13)
                   << "storage " << static_cast<int>(storage) << " base " << base << " transa "
-                  << transa << " alpha " << alpha << " beta " << beta << " shape " << s.rows
-                  << "x" << s.cols;
+                  << transa << " alpha " << alpha << " beta " << beta << " shape " << s.rows << "x"
+                  << s.cols;
             }
   }
 }

@@ -4,15 +4,14 @@
 #define SPARSE_TEST_SUPPORT_H
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <random>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace sparse_test {
 
@@ -44,19 +43,19 @@ inline void OnlyStdout() {
 
 // The statement must end the process with status 1 after writing exactly `text`
 // to the named stream and nothing else to it.
-#define EXPECT_EXIT_STDERR(statement, text)                                       \
-  EXPECT_EXIT(                                                                    \
-      {                                                                           \
-        sparse_test::OnlyStderr();                                                \
-        statement;                                                                \
-      },                                                                          \
+#define EXPECT_EXIT_STDERR(statement, text) \
+  EXPECT_EXIT(                              \
+      {                                     \
+        sparse_test::OnlyStderr();          \
+        statement;                          \
+      },                                    \
       ::testing::ExitedWithCode(1), sparse_test::Exactly(text))
-#define EXPECT_EXIT_STDOUT(statement, text)                                       \
-  EXPECT_EXIT(                                                                    \
-      {                                                                           \
-        sparse_test::OnlyStdout();                                                \
-        statement;                                                                \
-      },                                                                          \
+#define EXPECT_EXIT_STDOUT(statement, text) \
+  EXPECT_EXIT(                              \
+      {                                     \
+        sparse_test::OnlyStdout();          \
+        statement;                          \
+      },                                    \
       ::testing::ExitedWithCode(1), sparse_test::Exactly(text))
 
 namespace sparse_test {

@@ -1,7 +1,7 @@
 // Triangular-solve kernels dcsrsm_, dcscsm_ and their twins: worked examples,
 // every kernel against a dense substitution, and the messages.
-#include "spblas.h"
 #include "sparse_test_support.h"
+#include "spblas.h"
 
 namespace {
 
@@ -182,11 +182,11 @@ TEST(TriangularKernelDeathTest, Messages) {
                                k.beta, c + 1, 1, w, 1),
                        k.text);
     const float fbeta = static_cast<float>(k.beta);
-    EXPECT_EXIT_STDERR(scsrsm_(k.transa, 1, 1, k.unitd, nullptr, 1.0f, k.descra, fv, i, p, fb,
-                               1, fbeta, fc + 1, 1, fw, 1),
+    EXPECT_EXIT_STDERR(scsrsm_(k.transa, 1, 1, k.unitd, nullptr, 1.0f, k.descra, fv, i, p, fb, 1,
+                               fbeta, fc + 1, 1, fw, 1),
                        k.text);
-    EXPECT_EXIT_STDERR(scscsm_(k.transa, 1, 1, k.unitd, nullptr, 1.0f, k.descra, fv, i, p, fb,
-                               1, fbeta, fc + 1, 1, fw, 1),
+    EXPECT_EXIT_STDERR(scscsm_(k.transa, 1, 1, k.unitd, nullptr, 1.0f, k.descra, fv, i, p, fb, 1,
+                               fbeta, fc + 1, 1, fw, 1),
                        k.text);
   }
 }
@@ -199,14 +199,14 @@ TEST(TriangularKernelDeathTest, ZeroOrMissingDiagonalIsRefused) {
   const int emptyRow[3] = {0, 1, 1}, ind[1] = {0};
   const double val[1] = {2};
   for (int transa : {0, 1})
-    EXPECT_EXIT_STDERR(dcsrsm_(transa, 2, 1, 1, nullptr, 1.0, kUpperDiag, val, ind, emptyRow, b,
-                               2, 0.0, c + 1, 2, w, 2),
+    EXPECT_EXIT_STDERR(dcsrsm_(transa, 2, 1, 1, nullptr, 1.0, kUpperDiag, val, ind, emptyRow, b, 2,
+                               0.0, c + 1, 2, w, 2),
                        "Zero or missing diagonal in triangular solve at row 1\n");
   const int one[3] = {0, 1, 2}, diag[2] = {0, 1};
   const double zero[2] = {2, 0};
-  EXPECT_EXIT_STDERR(dcscsm_(0, 2, 1, 1, nullptr, 1.0, kUpperDiag, zero, diag, one, b, 2, 0.0,
-                             c + 1, 2, w, 2),
-                     "Zero or missing diagonal in triangular solve at row 1\n");
+  EXPECT_EXIT_STDERR(
+      dcscsm_(0, 2, 1, 1, nullptr, 1.0, kUpperDiag, zero, diag, one, b, 2, 0.0, c + 1, 2, w, 2),
+      "Zero or missing diagonal in triangular solve at row 1\n");
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ class CompCol_Mat_double {
   CompCol_Mat_double(const CompCol_Mat_double& S);
   // r: nz row indices; c: N + 1 column pointers.
   CompCol_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base = 0);
-  CompCol_Mat_double(int M, int N, int nz, const MV_Vector_double& val,
-                     const MV_Vector_int& r, const MV_Vector_int& c, int base = 0);
+  CompCol_Mat_double(int M, int N, int nz, const MV_Vector_double& val, const MV_Vector_int& r,
+                     const MV_Vector_int& c, int base = 0);
   CompCol_Mat_double(const Coord_Mat_double& CO);
   CompCol_Mat_double(const CompRow_Mat_double& R);
   ~CompCol_Mat_double() = default;

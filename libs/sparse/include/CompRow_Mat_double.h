@@ -26,8 +26,8 @@ class CompRow_Mat_double {
   CompRow_Mat_double();
   CompRow_Mat_double(const CompRow_Mat_double& S);
   CompRow_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base = 0);
-  CompRow_Mat_double(int M, int N, int nz, const MV_Vector_double& val,
-                     const MV_Vector_int& r, const MV_Vector_int& c, int base = 0);
+  CompRow_Mat_double(int M, int N, int nz, const MV_Vector_double& val, const MV_Vector_int& r,
+                     const MV_Vector_int& c, int base = 0);
   CompRow_Mat_double(const Coord_Mat_double& CO);
   CompRow_Mat_double(const CompCol_Mat_double& C);
   ~CompRow_Mat_double() = default;

@@ -13,65 +13,55 @@
 
 extern "C" {
 
-void dcsrmm_(const int& transa, const int& m, const int& n, const int& k,
-             const double& alpha, const int descra[], const double val[],
-             const int indx[], const int pntr[], const double b[], const int& ldb,
-             const double& beta, double c[], const int& ldc, double work[],
-             const int& lwork);
-
-void dcscmm_(const int& transa, const int& m, const int& n, const int& k,
-             const double& alpha, const int descra[], const double val[],
-             const int indx[], const int pntr[], const double b[], const int& ldb,
-             const double& beta, double c[], const int& ldc, double work[],
-             const int& lwork);
-
-void dcoomm_(const int& transa, const int& m, const int& n, const int& k,
-             const double& alpha, const int descra[], const double val[],
-             const int indx[], const int jndx[], const int& nnz, const double b[],
-             const int& ldb, const double& beta, double c[], const int& ldc,
+void dcsrmm_(const int& transa, const int& m, const int& n, const int& k, const double& alpha,
+             const int descra[], const double val[], const int indx[], const int pntr[],
+             const double b[], const int& ldb, const double& beta, double c[], const int& ldc,
              double work[], const int& lwork);
 
-void scsrmm_(const int& transa, const int& m, const int& n, const int& k,
-             const float& alpha, const int descra[], const float val[],
-             const int indx[], const int pntr[], const float b[], const int& ldb,
-             const float& beta, float c[], const int& ldc, float work[],
-             const int& lwork);
-
-void scscmm_(const int& transa, const int& m, const int& n, const int& k,
-             const float& alpha, const int descra[], const float val[],
-             const int indx[], const int pntr[], const float b[], const int& ldb,
-             const float& beta, float c[], const int& ldc, float work[],
-             const int& lwork);
-
-void scoomm_(const int& transa, const int& m, const int& n, const int& k,
-             const float& alpha, const int descra[], const float val[],
-             const int indx[], const int jndx[], const int& nnz, const float b[],
-             const int& ldb, const float& beta, float c[], const int& ldc,
-             float work[], const int& lwork);
-
-void dcsrsm_(const int& transa, const int& m, const int& n, const int& unitd,
-             const double dv[], const double& alpha, const int descra[],
-             const double val[], const int indx[], const int pntr[], const double b[],
-             const int& ldb, const double& beta, double c[], const int& ldc,
+void dcscmm_(const int& transa, const int& m, const int& n, const int& k, const double& alpha,
+             const int descra[], const double val[], const int indx[], const int pntr[],
+             const double b[], const int& ldb, const double& beta, double c[], const int& ldc,
              double work[], const int& lwork);
 
-void dcscsm_(const int& transa, const int& m, const int& n, const int& unitd,
-             const double dv[], const double& alpha, const int descra[],
-             const double val[], const int indx[], const int pntr[], const double b[],
-             const int& ldb, const double& beta, double c[], const int& ldc,
-             double work[], const int& lwork);
+void dcoomm_(const int& transa, const int& m, const int& n, const int& k, const double& alpha,
+             const int descra[], const double val[], const int indx[], const int jndx[],
+             const int& nnz, const double b[], const int& ldb, const double& beta, double c[],
+             const int& ldc, double work[], const int& lwork);
 
-void scsrsm_(const int& transa, const int& m, const int& n, const int& unitd,
-             const float dv[], const float& alpha, const int descra[],
-             const float val[], const int indx[], const int pntr[], const float b[],
-             const int& ldb, const float& beta, float c[], const int& ldc,
+void scsrmm_(const int& transa, const int& m, const int& n, const int& k, const float& alpha,
+             const int descra[], const float val[], const int indx[], const int pntr[],
+             const float b[], const int& ldb, const float& beta, float c[], const int& ldc,
              float work[], const int& lwork);
 
-void scscsm_(const int& transa, const int& m, const int& n, const int& unitd,
-             const float dv[], const float& alpha, const int descra[],
-             const float val[], const int indx[], const int pntr[], const float b[],
-             const int& ldb, const float& beta, float c[], const int& ldc,
+void scscmm_(const int& transa, const int& m, const int& n, const int& k, const float& alpha,
+             const int descra[], const float val[], const int indx[], const int pntr[],
+             const float b[], const int& ldb, const float& beta, float c[], const int& ldc,
              float work[], const int& lwork);
+
+void scoomm_(const int& transa, const int& m, const int& n, const int& k, const float& alpha,
+             const int descra[], const float val[], const int indx[], const int jndx[],
+             const int& nnz, const float b[], const int& ldb, const float& beta, float c[],
+             const int& ldc, float work[], const int& lwork);
+
+void dcsrsm_(const int& transa, const int& m, const int& n, const int& unitd, const double dv[],
+             const double& alpha, const int descra[], const double val[], const int indx[],
+             const int pntr[], const double b[], const int& ldb, const double& beta, double c[],
+             const int& ldc, double work[], const int& lwork);
+
+void dcscsm_(const int& transa, const int& m, const int& n, const int& unitd, const double dv[],
+             const double& alpha, const int descra[], const double val[], const int indx[],
+             const int pntr[], const double b[], const int& ldb, const double& beta, double c[],
+             const int& ldc, double work[], const int& lwork);
+
+void scsrsm_(const int& transa, const int& m, const int& n, const int& unitd, const float dv[],
+             const float& alpha, const int descra[], const float val[], const int indx[],
+             const int pntr[], const float b[], const int& ldb, const float& beta, float c[],
+             const int& ldc, float work[], const int& lwork);
+
+void scscsm_(const int& transa, const int& m, const int& n, const int& unitd, const float dv[],
+             const float& alpha, const int descra[], const float val[], const int indx[],
+             const int pntr[], const float b[], const int& ldb, const float& beta, float c[],
+             const int& ldc, float work[], const int& lwork);
 
 }  // extern "C"
 

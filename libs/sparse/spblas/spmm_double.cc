@@ -9,25 +9,25 @@ void ScaleRectangularArray_double(int m, int n, double* c, int ldc, const double
 }
 
 void CompRowMatVec_double(int m, int n, int k, const double& alpha, const double* val,
-                          const int* indx, const int* pntr, const double* b, int ldb,
-                          double* c, int ldc) {
+                          const int* indx, const int* pntr, const double* b, int ldb, double* c,
+                          int ldc) {
   spmm::CompRowMatVec<double>(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
 }
 
 void CompColMatVec_double(int m, int n, int k, const double& alpha, const double* val,
-                          const int* indx, const int* pntr, const double* b, int ldb,
-                          double* c, int ldc) {
+                          const int* indx, const int* pntr, const double* b, int ldb, double* c,
+                          int ldc) {
   spmm::CompColMatVec<double>(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
 }
 
 void CoordMatVec_double(int m, int n, int k, const double& alpha, const double* val,
-                        const int* indx, const int* jndx, const int& nnz, const double* b,
-                        int ldb, double* c, int ldc) {
+                        const int* indx, const int* jndx, const int& nnz, const double* b, int ldb,
+                        double* c, int ldc) {
   spmm::CoordMatVec<double>(m, n, k, alpha, val, indx, jndx, nnz, b, ldb, c, ldc);
 }
 
-bool Prologue_double(int m, int n, const double& alpha, const int descra[],
-                     const double& beta, double* c, int ldc) {
+bool Prologue_double(int m, int n, const double& alpha, const int descra[], const double& beta,
+                     double* c, int ldc) {
   if (descra[0] != 0) SpblasFail("Must have general matrix");
   ScaleRectangularArray_double(m, n, c, ldc, beta);
   return alpha != 0;
@@ -39,11 +39,10 @@ bool Transposed(int transa) { return transa == 1 || transa == 2; }
 
 extern "C" {
 
-void dcsrmm_(const int& transa, const int& m, const int& n, const int& k,
-             const double& alpha, const int descra[], const double val[],
-             const int indx[], const int pntr[], const double b[], const int& ldb,
-             const double& beta, double c[], const int& ldc, double* /*work*/,
-             const int& /*lwork*/) {
+void dcsrmm_(const int& transa, const int& m, const int& n, const int& k, const double& alpha,
+             const int descra[], const double val[], const int indx[], const int pntr[],
+             const double b[], const int& ldb, const double& beta, double c[], const int& ldc,
+             double* /*work*/, const int& /*lwork*/) {
   if (!Prologue_double(m, n, alpha, descra, beta, c, ldc)) return;
   // The compressed rows of A are the compressed columns of A^T.
   if (Transposed(transa))
@@ -52,11 +51,10 @@ void dcsrmm_(const int& transa, const int& m, const int& n, const int& k,
     CompRowMatVec_double(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
 }
 
-void dcscmm_(const int& transa, const int& m, const int& n, const int& k,
-             const double& alpha, const int descra[], const double val[],
-             const int indx[], const int pntr[], const double b[], const int& ldb,
-             const double& beta, double c[], const int& ldc, double* /*work*/,
-             const int& /*lwork*/) {
+void dcscmm_(const int& transa, const int& m, const int& n, const int& k, const double& alpha,
+             const int descra[], const double val[], const int indx[], const int pntr[],
+             const double b[], const int& ldb, const double& beta, double c[], const int& ldc,
+             double* /*work*/, const int& /*lwork*/) {
   if (!Prologue_double(m, n, alpha, descra, beta, c, ldc)) return;
   if (Transposed(transa))
     CompRowMatVec_double(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
@@ -64,11 +62,10 @@ void dcscmm_(const int& transa, const int& m, const int& n, const int& k,
     CompColMatVec_double(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
 }
 
-void dcoomm_(const int& transa, const int& m, const int& n, const int& k,
-             const double& alpha, const int descra[], const double val[],
-             const int indx[], const int jndx[], const int& nnz, const double b[],
-             const int& ldb, const double& beta, double c[], const int& ldc,
-             double* /*work*/, const int& /*lwork*/) {
+void dcoomm_(const int& transa, const int& m, const int& n, const int& k, const double& alpha,
+             const int descra[], const double val[], const int indx[], const int jndx[],
+             const int& nnz, const double b[], const int& ldb, const double& beta, double c[],
+             const int& ldc, double* /*work*/, const int& /*lwork*/) {
   if (!Prologue_double(m, n, alpha, descra, beta, c, ldc)) return;
   // Transposing a coordinate matrix exchanges the row and column arrays.
   if (Transposed(transa))

@@ -8,26 +8,24 @@ void ScaleRectangularArray_float(int m, int n, float* c, int ldc, const double& 
   spmm::ScaleRectangularArray<float>(m, n, c, ldc, beta);
 }
 
-void CompRowMatVec_float(int m, int n, int k, const float& alpha, const float* val,
-                          const int* indx, const int* pntr, const float* b, int ldb,
-                          float* c, int ldc) {
+void CompRowMatVec_float(int m, int n, int k, const float& alpha, const float* val, const int* indx,
+                         const int* pntr, const float* b, int ldb, float* c, int ldc) {
   spmm::CompRowMatVec<float>(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
 }
 
-void CompColMatVec_float(int m, int n, int k, const float& alpha, const float* val,
-                          const int* indx, const int* pntr, const float* b, int ldb,
-                          float* c, int ldc) {
+void CompColMatVec_float(int m, int n, int k, const float& alpha, const float* val, const int* indx,
+                         const int* pntr, const float* b, int ldb, float* c, int ldc) {
   spmm::CompColMatVec<float>(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
 }
 
-void CoordMatVec_float(int m, int n, int k, const float& alpha, const float* val,
-                        const int* indx, const int* jndx, const int& nnz, const float* b,
-                        int ldb, float* c, int ldc) {
+void CoordMatVec_float(int m, int n, int k, const float& alpha, const float* val, const int* indx,
+                       const int* jndx, const int& nnz, const float* b, int ldb, float* c,
+                       int ldc) {
   spmm::CoordMatVec<float>(m, n, k, alpha, val, indx, jndx, nnz, b, ldb, c, ldc);
 }
 
-bool Prologue_float(int m, int n, const float& alpha, const int descra[],
-                     const float& beta, float* c, int ldc) {
+bool Prologue_float(int m, int n, const float& alpha, const int descra[], const float& beta,
+                    float* c, int ldc) {
   if (descra[0] != 0) SpblasFail("Must have general matrix");
   ScaleRectangularArray_float(m, n, c, ldc, beta);
   return alpha != 0;
@@ -39,11 +37,10 @@ bool Transposed(int transa) { return transa == 1 || transa == 2; }
 
 extern "C" {
 
-void scsrmm_(const int& transa, const int& m, const int& n, const int& k,
-             const float& alpha, const int descra[], const float val[],
-             const int indx[], const int pntr[], const float b[], const int& ldb,
-             const float& beta, float c[], const int& ldc, float* /*work*/,
-             const int& /*lwork*/) {
+void scsrmm_(const int& transa, const int& m, const int& n, const int& k, const float& alpha,
+             const int descra[], const float val[], const int indx[], const int pntr[],
+             const float b[], const int& ldb, const float& beta, float c[], const int& ldc,
+             float* /*work*/, const int& /*lwork*/) {
   if (!Prologue_float(m, n, alpha, descra, beta, c, ldc)) return;
   // The compressed rows of A are the compressed columns of A^T.
   if (Transposed(transa))
@@ -52,11 +49,10 @@ void scsrmm_(const int& transa, const int& m, const int& n, const int& k,
     CompRowMatVec_float(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
 }
 
-void scscmm_(const int& transa, const int& m, const int& n, const int& k,
-             const float& alpha, const int descra[], const float val[],
-             const int indx[], const int pntr[], const float b[], const int& ldb,
-             const float& beta, float c[], const int& ldc, float* /*work*/,
-             const int& /*lwork*/) {
+void scscmm_(const int& transa, const int& m, const int& n, const int& k, const float& alpha,
+             const int descra[], const float val[], const int indx[], const int pntr[],
+             const float b[], const int& ldb, const float& beta, float c[], const int& ldc,
+             float* /*work*/, const int& /*lwork*/) {
   if (!Prologue_float(m, n, alpha, descra, beta, c, ldc)) return;
   if (Transposed(transa))
     CompRowMatVec_float(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
@@ -64,11 +60,10 @@ void scscmm_(const int& transa, const int& m, const int& n, const int& k,
     CompColMatVec_float(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
 }
 
-void scoomm_(const int& transa, const int& m, const int& n, const int& k,
-             const float& alpha, const int descra[], const float val[],
-             const int indx[], const int jndx[], const int& nnz, const float b[],
-             const int& ldb, const float& beta, float c[], const int& ldc,
-             float* /*work*/, const int& /*lwork*/) {
+void scoomm_(const int& transa, const int& m, const int& n, const int& k, const float& alpha,
+             const int descra[], const float val[], const int indx[], const int jndx[],
+             const int& nnz, const float b[], const int& ldb, const float& beta, float c[],
+             const int& ldc, float* /*work*/, const int& /*lwork*/) {
   if (!Prologue_float(m, n, alpha, descra, beta, c, ldc)) return;
   // Transposing a coordinate matrix exchanges the row and column arrays.
   if (Transposed(transa))

@@ -6,15 +6,13 @@
 
 namespace {
 
-typedef void (*Kernel_double)(int, int, int, const double*, double, const double*,
-                              const int*, const int*, const double*, int, double*, int);
+typedef void (*Kernel_double)(int, int, int, const double*, double, const double*, const int*,
+                              const int*, const double*, int, double*, int);
 
-#define TESSEL_KERNEL(name, orient, lower, unit)                                         \
-  void name(int m, int n, int unitd, const double* dv, double alpha, const double* val, \
-            const int* indx, const int* pntr, const double* b, int ldb, double* c,      \
-            int ldc) {                                                                   \
-    spsm::orient<double, lower, unit>(m, n, unitd, dv, alpha, val, indx, pntr, b, ldb, \
-                                      c, ldc);                                           \
+#define TESSEL_KERNEL(name, orient, lower, unit)                                                \
+  void name(int m, int n, int unitd, const double* dv, double alpha, const double* val,         \
+            const int* indx, const int* pntr, const double* b, int ldb, double* c, int ldc) {   \
+    spsm::orient<double, lower, unit>(m, n, unitd, dv, alpha, val, indx, pntr, b, ldb, c, ldc); \
   }
 
 TESSEL_KERNEL(CompRow_LowerUnitSolve_double, CompRowSolve, true, true)
@@ -40,33 +38,31 @@ Kernel_double Choose(bool rowKernels, bool lower, bool unit) {
 
 void Solve(bool storedAsRows, const int& transa, const int& m, const int& n, const int& unitd,
            const double dv[], const double& alpha, const int descra[], const double val[],
-           const int indx[], const int pntr[], const double b[], const int& ldb,
-           const double& beta, double c[], const int& ldc) {
+           const int indx[], const int pntr[], const double b[], const int& ldb, const double& beta,
+           double c[], const int& ldc) {
   spsm::CheckEntry<double>(transa, descra, beta);
   const bool transposed = transa != 0;
   const bool lower = (descra[1] == 1) != transposed;
   const bool unit = descra[2] == 1;
-  Choose(storedAsRows != transposed, lower, unit)(m, n, unitd, dv, alpha, val, indx, pntr, b,
-                                                  ldb, c, ldc);
+  Choose(storedAsRows != transposed, lower, unit)(m, n, unitd, dv, alpha, val, indx, pntr, b, ldb,
+                                                  c, ldc);
 }
 
 }  // namespace
 
 extern "C" {
 
-void dcsrsm_(const int& transa, const int& m, const int& n, const int& unitd,
-             const double dv[], const double& alpha, const int descra[],
-             const double val[], const int indx[], const int pntr[], const double b[],
-             const int& ldb, const double& beta, double c[], const int& ldc,
-             double* /*work*/, const int& /*lwork*/) {
+void dcsrsm_(const int& transa, const int& m, const int& n, const int& unitd, const double dv[],
+             const double& alpha, const int descra[], const double val[], const int indx[],
+             const int pntr[], const double b[], const int& ldb, const double& beta, double c[],
+             const int& ldc, double* /*work*/, const int& /*lwork*/) {
   Solve(true, transa, m, n, unitd, dv, alpha, descra, val, indx, pntr, b, ldb, beta, c, ldc);
 }
 
-void dcscsm_(const int& transa, const int& m, const int& n, const int& unitd,
-             const double dv[], const double& alpha, const int descra[],
-             const double val[], const int indx[], const int pntr[], const double b[],
-             const int& ldb, const double& beta, double c[], const int& ldc,
-             double* /*work*/, const int& /*lwork*/) {
+void dcscsm_(const int& transa, const int& m, const int& n, const int& unitd, const double dv[],
+             const double& alpha, const int descra[], const double val[], const int indx[],
+             const int pntr[], const double b[], const int& ldb, const double& beta, double c[],
+             const int& ldc, double* /*work*/, const int& /*lwork*/) {
   Solve(false, transa, m, n, unitd, dv, alpha, descra, val, indx, pntr, b, ldb, beta, c, ldc);
 }
 

@@ -6,15 +6,13 @@
 
 namespace {
 
-typedef void (*Kernel_float)(int, int, int, const float*, float, const float*,
-                              const int*, const int*, const float*, int, float*, int);
+typedef void (*Kernel_float)(int, int, int, const float*, float, const float*, const int*,
+                             const int*, const float*, int, float*, int);
 
-#define TESSEL_KERNEL(name, orient, lower, unit)                                         \
-  void name(int m, int n, int unitd, const float* dv, float alpha, const float* val, \
-            const int* indx, const int* pntr, const float* b, int ldb, float* c,      \
-            int ldc) {                                                                   \
-    spsm::orient<float, lower, unit>(m, n, unitd, dv, alpha, val, indx, pntr, b, ldb, \
-                                      c, ldc);                                           \
+#define TESSEL_KERNEL(name, orient, lower, unit)                                               \
+  void name(int m, int n, int unitd, const float* dv, float alpha, const float* val,           \
+            const int* indx, const int* pntr, const float* b, int ldb, float* c, int ldc) {    \
+    spsm::orient<float, lower, unit>(m, n, unitd, dv, alpha, val, indx, pntr, b, ldb, c, ldc); \
   }
 
 TESSEL_KERNEL(CompRow_LowerUnitSolve_float, CompRowSolve, true, true)
@@ -40,33 +38,31 @@ Kernel_float Choose(bool rowKernels, bool lower, bool unit) {
 
 void Solve(bool storedAsRows, const int& transa, const int& m, const int& n, const int& unitd,
            const float dv[], const float& alpha, const int descra[], const float val[],
-           const int indx[], const int pntr[], const float b[], const int& ldb,
-           const float& beta, float c[], const int& ldc) {
+           const int indx[], const int pntr[], const float b[], const int& ldb, const float& beta,
+           float c[], const int& ldc) {
   spsm::CheckEntry<float>(transa, descra, beta);
   const bool transposed = transa != 0;
   const bool lower = (descra[1] == 1) != transposed;
   const bool unit = descra[2] == 1;
-  Choose(storedAsRows != transposed, lower, unit)(m, n, unitd, dv, alpha, val, indx, pntr, b,
-                                                  ldb, c, ldc);
+  Choose(storedAsRows != transposed, lower, unit)(m, n, unitd, dv, alpha, val, indx, pntr, b, ldb,
+                                                  c, ldc);
 }
 
 }  // namespace
 
 extern "C" {
 
-void scsrsm_(const int& transa, const int& m, const int& n, const int& unitd,
-             const float dv[], const float& alpha, const int descra[],
-             const float val[], const int indx[], const int pntr[], const float b[],
-             const int& ldb, const float& beta, float c[], const int& ldc,
-             float* /*work*/, const int& /*lwork*/) {
+void scsrsm_(const int& transa, const int& m, const int& n, const int& unitd, const float dv[],
+             const float& alpha, const int descra[], const float val[], const int indx[],
+             const int pntr[], const float b[], const int& ldb, const float& beta, float c[],
+             const int& ldc, float* /*work*/, const int& /*lwork*/) {
   Solve(true, transa, m, n, unitd, dv, alpha, descra, val, indx, pntr, b, ldb, beta, c, ldc);
 }
 
-void scscsm_(const int& transa, const int& m, const int& n, const int& unitd,
-             const float dv[], const float& alpha, const int descra[],
-             const float val[], const int indx[], const int pntr[], const float b[],
-             const int& ldb, const float& beta, float c[], const int& ldc,
-             float* /*work*/, const int& /*lwork*/) {
+void scscsm_(const int& transa, const int& m, const int& n, const int& unitd, const float dv[],
+             const float& alpha, const int descra[], const float val[], const int indx[],
+             const int pntr[], const float b[], const int& ldb, const float& beta, float c[],
+             const int& ldc, float* /*work*/, const int& /*lwork*/) {
   Solve(false, transa, m, n, unitd, dv, alpha, descra, val, indx, pntr, b, ldb, beta, c, ldc);
 }
 

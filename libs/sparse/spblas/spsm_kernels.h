@@ -54,8 +54,8 @@ void CopyRectangularArray(int m, const T& alpha, const T* bl, T* cl, int beta0) 
 // ---- row-oriented kernels: each row's result from a running sum z -----------
 
 template <class T, bool Lower, bool Unit>
-void CompRowSolve(int m, int n, int unitd, const T* /*dv*/, T alpha, const T* val,
-                  const int* indx, const int* pntr, const T* b, int ldb, T* c, int ldc) {
+void CompRowSolve(int m, int n, int unitd, const T* /*dv*/, T alpha, const T* val, const int* indx,
+                  const int* pntr, const T* b, int ldb, T* c, int ldc) {
   CheckPrologue<T>(unitd);
   if (alpha == 0) return;
   const int beta0 = pntr[0];
@@ -110,8 +110,8 @@ void CompRowSolve(int m, int n, int unitd, const T* /*dv*/, T alpha, const T* va
 // ---- column-oriented kernels: each solved element is scattered down/up -------
 
 template <class T, bool Lower, bool Unit>
-void CompColSolve(int m, int n, int unitd, const T* /*dv*/, T alpha, const T* val,
-                  const int* indx, const int* pntr, const T* b, int ldb, T* c, int ldc) {
+void CompColSolve(int m, int n, int unitd, const T* /*dv*/, T alpha, const T* val, const int* indx,
+                  const int* pntr, const T* b, int ldb, T* c, int ldc) {
   CheckPrologue<T>(unitd);
   if (alpha == 0) return;
   const int beta0 = pntr[0];

@@ -14,15 +14,13 @@
 
 namespace {
 
-// q := A p, q starting from 0.0 as a fresh product vector would.
-void CoordProductInto(const Coord_Mat_double& A, const MV_Vector_double& p,
-                      MV_Vector_double& q) {
+// q := A p for q holding 0.0 everywhere, as a fresh product vector would.
+void CoordProductInto(const Coord_Mat_double& A, const MV_Vector_double& p, MV_Vector_double& q) {
   const int rows = A.dim(0), cols = A.dim(1), nz = A.NumNonzeros();
-  q = 0.0;
   if (nz == 0) return;
   const int descra[3] = {0, 0, 0};
-  dcoomm_(0, rows, 1, cols, 1.0, descra, &A.val(0), &A.row_ind(0), &A.col_ind(0), nz,
-          &p(0) + 1, cols, 1.0, &q(0) + 1, rows, nullptr, rows);
+  dcoomm_(0, rows, 1, cols, 1.0, descra, &A.val(0), &A.row_ind(0), &A.col_ind(0), nz, &p(0) + 1,
+          cols, 1.0, &q(0) + 1, rows, nullptr, rows);
 }
 
 }  // namespace
@@ -60,7 +58,10 @@ int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, dou
     } else {
       if (rho_1 == 0.0) break;  // breakdown: beta would divide by zero
       const double beta = rho / rho_1;
-      for (int k = 0; k < n; k++) p(k) = z(k) + p(k) * beta;  // z + beta * p
+      for (int k = 0; k < n; k++) {
+        p(k) = z(k) + p(k) * beta;  // z + beta * p
+        q(k) = 0.0;
+      }
       CoordProductInto(A, p, q);
     }
 

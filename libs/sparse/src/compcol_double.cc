@@ -1,9 +1,8 @@
 // Compressed-column matrix: the mirror image of the compressed-row class, with
 // products through dcscmm_.
-#include "CompCol_Mat_double.h"
-
 #include <ostream>
 
+#include "CompCol_Mat_double.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
 #include "matrix_text.h"
@@ -16,22 +15,28 @@ using sparse_detail::Data;
 CompCol_Mat_double::CompCol_Mat_double() : base_(0), nz_(0), dim_{0, 0} {}
 
 CompCol_Mat_double::CompCol_Mat_double(const CompCol_Mat_double& S)
-    : val_(S.val_), rowind_(S.rowind_), colptr_(S.colptr_), base_(S.base_), nz_(S.nz_),
+    : val_(S.val_),
+      rowind_(S.rowind_),
+      colptr_(S.colptr_),
+      base_(S.base_),
+      nz_(S.nz_),
       dim_{S.dim_[0], S.dim_[1]} {}
 
-CompCol_Mat_double::CompCol_Mat_double(int M, int N, int nz, double* val, int* r, int* c,
-                                       int base)
+CompCol_Mat_double::CompCol_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base)
     : val_(val, nz), rowind_(r, nz), colptr_(c, N + 1), base_(base), nz_(nz), dim_{M, N} {}
 
 CompCol_Mat_double::CompCol_Mat_double(int M, int N, int nz, const MV_Vector_double& val,
-                                       const MV_Vector_int& r, const MV_Vector_int& c,
-                                       int base)
+                                       const MV_Vector_int& r, const MV_Vector_int& c, int base)
     : val_(val), rowind_(r), colptr_(c), base_(base), nz_(nz), dim_{M, N} {}
 
 // Counting sort by column; within a column the coordinate order is kept.
 CompCol_Mat_double::CompCol_Mat_double(const Coord_Mat_double& CO)
-    : val_(CO.NumNonzeros()), rowind_(CO.NumNonzeros()), colptr_(CO.dim(1) + 1),
-      base_(CO.base()), nz_(CO.NumNonzeros()), dim_{CO.dim(0), CO.dim(1)} {
+    : val_(CO.NumNonzeros()),
+      rowind_(CO.NumNonzeros()),
+      colptr_(CO.dim(1) + 1),
+      base_(CO.base()),
+      nz_(CO.NumNonzeros()),
+      dim_{CO.dim(0), CO.dim(1)} {
   const int N = dim_[1];
   MV_Vector_int tally(N + 1, 0);
   for (int k = 0; k < nz_; k++) tally(CO.col_ind(k))++;
@@ -47,8 +52,12 @@ CompCol_Mat_double::CompCol_Mat_double(const Coord_Mat_double& CO)
 
 // Rows are walked in order, so each column comes out in ascending row order.
 CompCol_Mat_double::CompCol_Mat_double(const CompRow_Mat_double& R)
-    : val_(R.NumNonzeros()), rowind_(R.NumNonzeros()), colptr_(R.dim(1) + 1),
-      base_(R.base()), nz_(R.NumNonzeros()), dim_{R.dim(0), R.dim(1)} {
+    : val_(R.NumNonzeros()),
+      rowind_(R.NumNonzeros()),
+      colptr_(R.dim(1) + 1),
+      base_(R.base()),
+      nz_(R.NumNonzeros()),
+      dim_{R.dim(0), R.dim(1)} {
   const int M = dim_[0];
   const int N = dim_[1];
   MV_Vector_int tally(N + 1, 0);
@@ -89,7 +98,8 @@ CompCol_Mat_double& CompCol_Mat_double::newsize(int M, int N, int nz) {
 
 double CompCol_Mat_double::operator()(int i, int j) const {
   if (i < 0 || j < 0 || i >= dim_[0] || j >= dim_[1]) {
-    std::cerr << "Array accessing exception -- out of bounds." << "\n";
+    std::cerr << "Array accessing exception -- out of bounds."
+              << "\n";
     return 0.0;
   }
   for (int p = colptr_(j); p < colptr_(j + 1); p++)
@@ -108,26 +118,24 @@ double& CompCol_Mat_double::set(int i, int j) {
 MV_Vector_double CompCol_Mat_double::operator*(const MV_Vector_double& x) const {
   const int M = dim_[0];
   const int N = dim_[1];
-  if (x.size() != N)
-    sparse_detail::Fail("Error in CompCol Matvec -- incompatible dimensions.");
+  if (x.size() != N) sparse_detail::Fail("Error in CompCol Matvec -- incompatible dimensions.");
   MV_Vector_double result(M, 0.0);
   MV_Vector_double work(M);
   const int descra[3] = {0, 0, 0};
-  dcscmm_(0, M, 1, N, 1.0, descra, Data(val_), Data(rowind_), Data(colptr_), Data(x), N,
-          1.0, AdvancedByOne(Data(result)), M, Data(work), M);
+  dcscmm_(0, M, 1, N, 1.0, descra, Data(val_), Data(rowind_), Data(colptr_), Data(x), N, 1.0,
+          AdvancedByOne(Data(result)), M, Data(work), M);
   return result;
 }
 
 MV_Vector_double CompCol_Mat_double::trans_mult(const MV_Vector_double& x) const {
   const int M = dim_[0];
   const int N = dim_[1];
-  if (x.size() != M)
-    sparse_detail::Fail("Error in CompCol trans_mult -- incompatible dimensions.");
+  if (x.size() != M) sparse_detail::Fail("Error in CompCol trans_mult -- incompatible dimensions.");
   MV_Vector_double result(N, 0.0);
   MV_Vector_double work(N);
   const int descra[3] = {0, 0, 0};
-  dcscmm_(1, N, 1, M, 1.0, descra, Data(val_), Data(rowind_), Data(colptr_),
-          AdvancedByOne(Data(x)), M, 1.0, Data(result), N, Data(work), N);
+  dcscmm_(1, N, 1, M, 1.0, descra, Data(val_), Data(rowind_), Data(colptr_), AdvancedByOne(Data(x)),
+          M, 1.0, Data(result), N, Data(work), N);
   return result;
 }
 

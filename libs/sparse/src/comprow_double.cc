@@ -1,11 +1,10 @@
 // Compressed-row matrix: construction, conversions (counting sorts that keep
 // the order of the source within a row), lookup, products through dcsrmm_,
 // text form.
-#include "CompRow_Mat_double.h"
-
 #include <ostream>
 
 #include "CompCol_Mat_double.h"
+#include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
 #include "matrix_text.h"
 #include "sparse_error.h"
@@ -17,21 +16,27 @@ using sparse_detail::Data;
 CompRow_Mat_double::CompRow_Mat_double() : base_(0), nz_(0), dim_{0, 0} {}
 
 CompRow_Mat_double::CompRow_Mat_double(const CompRow_Mat_double& S)
-    : val_(S.val_), rowptr_(S.rowptr_), colind_(S.colind_), base_(S.base_), nz_(S.nz_),
+    : val_(S.val_),
+      rowptr_(S.rowptr_),
+      colind_(S.colind_),
+      base_(S.base_),
+      nz_(S.nz_),
       dim_{S.dim_[0], S.dim_[1]} {}
 
-CompRow_Mat_double::CompRow_Mat_double(int M, int N, int nz, double* val, int* r, int* c,
-                                       int base)
+CompRow_Mat_double::CompRow_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base)
     : val_(val, nz), rowptr_(r, M + 1), colind_(c, nz), base_(base), nz_(nz), dim_{M, N} {}
 
 CompRow_Mat_double::CompRow_Mat_double(int M, int N, int nz, const MV_Vector_double& val,
-                                       const MV_Vector_int& r, const MV_Vector_int& c,
-                                       int base)
+                                       const MV_Vector_int& r, const MV_Vector_int& c, int base)
     : val_(val), rowptr_(r), colind_(c), base_(base), nz_(nz), dim_{M, N} {}
 
 CompRow_Mat_double::CompRow_Mat_double(const Coord_Mat_double& CO)
-    : val_(CO.NumNonzeros()), rowptr_(CO.dim(0) + 1), colind_(CO.NumNonzeros()),
-      base_(CO.base()), nz_(CO.NumNonzeros()), dim_{CO.dim(0), CO.dim(1)} {
+    : val_(CO.NumNonzeros()),
+      rowptr_(CO.dim(0) + 1),
+      colind_(CO.NumNonzeros()),
+      base_(CO.base()),
+      nz_(CO.NumNonzeros()),
+      dim_{CO.dim(0), CO.dim(1)} {
   const int M = dim_[0];
   MV_Vector_int tally(M + 1, 0);
   for (int k = 0; k < nz_; k++) tally(CO.row_ind(k))++;
@@ -46,8 +51,12 @@ CompRow_Mat_double::CompRow_Mat_double(const Coord_Mat_double& CO)
 }
 
 CompRow_Mat_double::CompRow_Mat_double(const CompCol_Mat_double& C)
-    : val_(C.NumNonzeros()), rowptr_(C.dim(0) + 1), colind_(C.NumNonzeros()),
-      base_(C.base()), nz_(C.NumNonzeros()), dim_{C.dim(0), C.dim(1)} {
+    : val_(C.NumNonzeros()),
+      rowptr_(C.dim(0) + 1),
+      colind_(C.NumNonzeros()),
+      base_(C.base()),
+      nz_(C.NumNonzeros()),
+      dim_{C.dim(0), C.dim(1)} {
   const int M = dim_[0];
   const int N = dim_[1];
   MV_Vector_int tally(M + 1, 0);
@@ -89,7 +98,8 @@ CompRow_Mat_double& CompRow_Mat_double::newsize(int M, int N, int nz) {
 double CompRow_Mat_double::operator()(int i, int j) const {
   // Out of bounds is reported but not fatal: the lookup answers 0.0.
   if (i < 0 || j < 0 || i >= dim_[0] || j >= dim_[1]) {
-    std::cerr << "Array accessing exception -- out of bounds." << "\n";
+    std::cerr << "Array accessing exception -- out of bounds."
+              << "\n";
     return 0.0;
   }
   for (int p = rowptr_(i); p < rowptr_(i + 1); p++)
@@ -110,26 +120,24 @@ double& CompRow_Mat_double::set(int i, int j) {
 MV_Vector_double CompRow_Mat_double::operator*(const MV_Vector_double& x) const {
   const int M = dim_[0];
   const int N = dim_[1];
-  if (x.size() != N)
-    sparse_detail::Fail("Error in CompRow Matvec -- incompatible dimensions.");
+  if (x.size() != N) sparse_detail::Fail("Error in CompRow Matvec -- incompatible dimensions.");
   MV_Vector_double result(M, 0.0);
   MV_Vector_double work(M);
   const int descra[3] = {0, 0, 0};
-  dcsrmm_(0, M, 1, N, 1.0, descra, Data(val_), Data(colind_), Data(rowptr_),
-          AdvancedByOne(Data(x)), N, 1.0, Data(result), M, Data(work), M);
+  dcsrmm_(0, M, 1, N, 1.0, descra, Data(val_), Data(colind_), Data(rowptr_), AdvancedByOne(Data(x)),
+          N, 1.0, Data(result), M, Data(work), M);
   return result;
 }
 
 MV_Vector_double CompRow_Mat_double::trans_mult(const MV_Vector_double& x) const {
   const int M = dim_[0];
   const int N = dim_[1];
-  if (x.size() != M)
-    sparse_detail::Fail("Error in CompRow trans_mult -- incompatible dimensions.");
+  if (x.size() != M) sparse_detail::Fail("Error in CompRow trans_mult -- incompatible dimensions.");
   MV_Vector_double result(N, 0.0);
   MV_Vector_double work(N);
   const int descra[3] = {0, 0, 0};
-  dcsrmm_(1, N, 1, M, 1.0, descra, Data(val_), Data(colind_), Data(rowptr_), Data(x), M,
-          1.0, AdvancedByOne(Data(result)), N, Data(work), N);
+  dcsrmm_(1, N, 1, M, 1.0, descra, Data(val_), Data(colind_), Data(rowptr_), Data(x), M, 1.0,
+          AdvancedByOne(Data(result)), N, Data(work), N);
   return result;
 }
 

@@ -1,11 +1,10 @@
 // Coordinate-storage matrix: construction, expansion from compressed storage,
 // lookup, products through dcoomm_, text form.
-#include "Coord_Mat_double.h"
-
 #include <ostream>
 
 #include "CompCol_Mat_double.h"
 #include "CompRow_Mat_double.h"
+#include "Coord_Mat_double.h"
 #include "matrix_text.h"
 #include "sparse_error.h"
 #include "spblas.h"
@@ -16,18 +15,25 @@ using sparse_detail::Data;
 Coord_Mat_double::Coord_Mat_double() : base_(0), nz_(0), dim_{0, 0} {}
 
 Coord_Mat_double::Coord_Mat_double(const Coord_Mat_double& S)
-    : val_(S.val_), rowind_(S.rowind_), colind_(S.colind_), base_(S.base_), nz_(S.nz_),
+    : val_(S.val_),
+      rowind_(S.rowind_),
+      colind_(S.colind_),
+      base_(S.base_),
+      nz_(S.nz_),
       dim_{S.dim_[0], S.dim_[1]} {}
 
-Coord_Mat_double::Coord_Mat_double(int M, int N, int nz, double* val, int* r, int* c,
-                                   int base)
+Coord_Mat_double::Coord_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base)
     : val_(val, nz), rowind_(r, nz), colind_(c, nz), base_(base), nz_(nz), dim_{M, N} {}
 
 // Entries keep their positions; row p of the expansion is the row whose
 // pointer range holds p.
 Coord_Mat_double::Coord_Mat_double(const CompRow_Mat_double& R)
-    : val_(R.NumNonzeros()), rowind_(R.NumNonzeros()), colind_(R.NumNonzeros()),
-      base_(R.base()), nz_(R.NumNonzeros()), dim_{R.dim(0), R.dim(1)} {
+    : val_(R.NumNonzeros()),
+      rowind_(R.NumNonzeros()),
+      colind_(R.NumNonzeros()),
+      base_(R.base()),
+      nz_(R.NumNonzeros()),
+      dim_{R.dim(0), R.dim(1)} {
   int p = 0;
   for (int i = 1; i <= dim_[0]; i++) {
     for (; p < R.row_ptr(i); p++) {
@@ -39,8 +45,12 @@ Coord_Mat_double::Coord_Mat_double(const CompRow_Mat_double& R)
 }
 
 Coord_Mat_double::Coord_Mat_double(const CompCol_Mat_double& C)
-    : val_(C.NumNonzeros()), rowind_(C.NumNonzeros()), colind_(C.NumNonzeros()),
-      base_(C.base()), nz_(C.NumNonzeros()), dim_{C.dim(0), C.dim(1)} {
+    : val_(C.NumNonzeros()),
+      rowind_(C.NumNonzeros()),
+      colind_(C.NumNonzeros()),
+      base_(C.base()),
+      nz_(C.NumNonzeros()),
+      dim_{C.dim(0), C.dim(1)} {
   int p = 0;
   for (int j = 1; j <= dim_[1]; j++) {
     for (; p < C.col_ptr(j); p++) {
@@ -101,8 +111,7 @@ MV_Vector_double Coord_Mat_double::operator*(const MV_Vector_double& x) const {
 MV_Vector_double Coord_Mat_double::trans_mult(const MV_Vector_double& x) const {
   const int M = dim_[0];
   const int N = dim_[1];
-  if (x.size() != M)
-    sparse_detail::Fail("Error in Coord trans_mult -- incompatible dimensions.");
+  if (x.size() != M) sparse_detail::Fail("Error in Coord trans_mult -- incompatible dimensions.");
   MV_Vector_double result(N, 0.0);
   MV_Vector_double work(N);
   const int descra[3] = {0, 0, 0};

@@ -2,10 +2,9 @@
 // The elimination only updates entries that exist in A's pattern (fill-in is
 // dropped); within a factor row (column) the indices ascend, so the searches
 // are merge-like walks with cursors that never move back.
-#include "ILUPreconditioner_double.h"
-
 #include <iostream>
 
+#include "ILUPreconditioner_double.h"
 #include "sparse_error.h"
 #include "spblas.h"
 
@@ -15,7 +14,8 @@ using sparse_detail::Data;
 namespace {
 
 [[noreturn]] void FailAt(const char* what, const char* unit, int i) {
-  std::cerr << "Error in ILU -- " << what << " in " << unit << " " << i << "." << "\n";
+  std::cerr << "Error in ILU -- " << what << " in " << unit << " " << i << "."
+            << "\n";
   exit(1);
 }
 
@@ -125,8 +125,7 @@ MV_Vector_double CompRow_ILUPreconditioner_double::solve(const MV_Vector_double&
   return y;
 }
 
-void CompRow_ILUPreconditioner_double::solve(const MV_Vector_double& x,
-                                             MV_Vector_double& y) const {
+void CompRow_ILUPreconditioner_double::solve(const MV_Vector_double& x, MV_Vector_double& y) const {
   const int M = x.size();
   RequireOrder(x, dim_[1]);
   RequireOrder(y, dim_[1]);
@@ -134,10 +133,10 @@ void CompRow_ILUPreconditioner_double::solve(const MV_Vector_double& x,
   const int lower[3] = {0, 1, 1};
   const int upper[3] = {0, 2, 0};
   // y = L^-1 x by forward substitution, then y = U^-1 y in place.
-  dcsrsm_(0, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_colind_), Data(l_rowptr_),
-          Data(x), M, 0.0, AdvancedByOne(Data(y)), M, work, M);
-  dcsrsm_(0, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_colind_), Data(u_rowptr_),
-          Data(y), M, 0.0, AdvancedByOne(Data(y)), M, work, M);
+  dcsrsm_(0, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_colind_), Data(l_rowptr_), Data(x),
+          M, 0.0, AdvancedByOne(Data(y)), M, work, M);
+  dcsrsm_(0, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_colind_), Data(u_rowptr_), Data(y),
+          M, 0.0, AdvancedByOne(Data(y)), M, work, M);
 }
 
 MV_Vector_double CompRow_ILUPreconditioner_double::trans_solve(const MV_Vector_double& x) const {
@@ -148,10 +147,10 @@ MV_Vector_double CompRow_ILUPreconditioner_double::trans_solve(const MV_Vector_d
   const int lower[3] = {0, 1, 1};
   const int upper[3] = {0, 2, 0};
   // (LU)^T y = x: y = U^-T x, then y = L^-T y in place.
-  dcsrsm_(1, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_colind_), Data(u_rowptr_),
-          Data(x), M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
-  dcsrsm_(1, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_colind_), Data(l_rowptr_),
-          Data(y), M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
+  dcsrsm_(1, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_colind_), Data(u_rowptr_), Data(x),
+          M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
+  dcsrsm_(1, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_colind_), Data(l_rowptr_), Data(y),
+          M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
   return y;
 }
 
@@ -254,10 +253,10 @@ MV_Vector_double CompCol_ILUPreconditioner_double::solve(const MV_Vector_double&
   MV_Vector_double work(M);
   const int lower[3] = {0, 1, 1};
   const int upper[3] = {0, 2, 0};
-  dcscsm_(0, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_rowind_), Data(l_colptr_),
-          Data(x), M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
-  dcscsm_(0, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_rowind_), Data(u_colptr_),
-          Data(y), M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
+  dcscsm_(0, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_rowind_), Data(l_colptr_), Data(x),
+          M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
+  dcscsm_(0, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_rowind_), Data(u_colptr_), Data(y),
+          M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
   return y;
 }
 
@@ -268,9 +267,9 @@ MV_Vector_double CompCol_ILUPreconditioner_double::trans_solve(const MV_Vector_d
   MV_Vector_double work(M);
   const int lower[3] = {0, 1, 1};
   const int upper[3] = {0, 2, 0};
-  dcscsm_(1, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_rowind_), Data(u_colptr_),
-          Data(x), M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
-  dcscsm_(1, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_rowind_), Data(l_colptr_),
-          Data(y), M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
+  dcscsm_(1, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_rowind_), Data(u_colptr_), Data(x),
+          M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
+  dcscsm_(1, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_rowind_), Data(l_colptr_), Data(y),
+          M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
   return y;
 }

@@ -12,8 +12,7 @@ namespace sparse_detail {
 
 class MatrixTextWriter {
  public:
-  explicit MatrixTextWriter(std::ostream& s)
-      : s_(s), flags_(s.flags()), precision_(s.precision()) {
+  explicit MatrixTextWriter(std::ostream& s) : s_(s), flags_(s.flags()), precision_(s.precision()) {
     s_.setf(std::ios::right, std::ios::adjustfield);
     s_.setf(std::ios::scientific, std::ios::floatfield);
     s_.precision(12);
@@ -27,8 +26,8 @@ class MatrixTextWriter {
 
   // Writes one line; row and col are one-based.
   void Line(int row, int col, double v) {
-    s_ << std::setw(14) << row << "    " << std::setw(14) << col << "    "
-       << std::setw(20) << v << "\n";
+    s_ << std::setw(14) << row << "    " << std::setw(14) << col << "    " << std::setw(20) << v
+       << "\n";
   }
 
  private:

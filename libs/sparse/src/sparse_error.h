@@ -13,8 +13,8 @@ namespace sparse_detail {
 }
 
 [[noreturn]] inline void FailNotInStructure(int i, int j) {
-  std::cerr << "Array element (" << i << "," << j
-            << ") not in sparse structure -- cannot assign." << "\n";
+  std::cerr << "Array element (" << i << "," << j << ") not in sparse structure -- cannot assign."
+            << "\n";
   exit(1);
 }
 

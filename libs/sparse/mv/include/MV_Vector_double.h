@@ -22,7 +22,7 @@ class MV_Vector_double {
   explicit MV_Vector_double(int n);
   MV_Vector_double(int n, const double& v);
   MV_Vector_double(const double* d, int n);
-  MV_Vector_double(double* d, int n);  // an owning copy, like the const overload
+  MV_Vector_double(double* d, int n);           // an owning copy, like the const overload
   MV_Vector_double(const MV_Vector_double& m);  // always an owner, also from a view
   MV_Vector_double(double* d, int N, ref_type i);
   MV_Vector_double(const MV_Vector_double& m, ref_type i);

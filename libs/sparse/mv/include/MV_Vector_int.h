@@ -22,7 +22,7 @@ class MV_Vector_int {
   explicit MV_Vector_int(int n);
   MV_Vector_int(int n, const int& v);
   MV_Vector_int(const int* d, int n);
-  MV_Vector_int(int* d, int n);  // an owning copy, like the const overload
+  MV_Vector_int(int* d, int n);           // an owning copy, like the const overload
   MV_Vector_int(const MV_Vector_int& m);  // always an owner, also from a view
   MV_Vector_int(int* d, int N, ref_type i);
   MV_Vector_int(const MV_Vector_int& m, ref_type i);

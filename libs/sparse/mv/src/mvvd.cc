@@ -1,21 +1,19 @@
 // Owning and view semantics of MV_Vector_double.
-#include "MV_Vector_double.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+#include "MV_Vector_double.h"
 
 MV_Vector_double::MV_Vector_double() : p_(nullptr), dim_(0), ref_(0) {}
 
 MV_Vector_double::MV_Vector_double(int n) : p_(new double[n]), dim_(n), ref_(0) {}
 
-MV_Vector_double::MV_Vector_double(int n, const double& v)
-    : p_(new double[n]), dim_(n), ref_(0) {
+MV_Vector_double::MV_Vector_double(int n, const double& v) : p_(new double[n]), dim_(n), ref_(0) {
   *this = v;
 }
 
-MV_Vector_double::MV_Vector_double(const double* d, int n)
-    : p_(new double[n]), dim_(n), ref_(0) {
+MV_Vector_double::MV_Vector_double(const double* d, int n) : p_(new double[n]), dim_(n), ref_(0) {
   for (int i = 0; i < n; i++) p_[i] = d[i];
 }
 
@@ -25,8 +23,7 @@ MV_Vector_double::MV_Vector_double(double* d, int n)
 MV_Vector_double::MV_Vector_double(const MV_Vector_double& m)
     : MV_Vector_double(static_cast<const double*>(m.p_), m.dim_) {}
 
-MV_Vector_double::MV_Vector_double(double* d, int N, ref_type i)
-    : p_(d), dim_(N), ref_(i) {}
+MV_Vector_double::MV_Vector_double(double* d, int N, ref_type i) : p_(d), dim_(N), ref_(i) {}
 
 MV_Vector_double::MV_Vector_double(const MV_Vector_double& m, ref_type i)
     : p_(m.p_), dim_(m.dim_), ref_(i) {}
@@ -47,7 +44,8 @@ MV_Vector_double MV_Vector_double::operator()(const MV_VecIndex& I) {
   if (I.all()) return MV_Vector_double(p_, dim_, MV_Vector_::ref);
   if (I.end() >= dim_) {
     std::cerr << "MV_VecIndex: (" << I.start() << ":" << I.end()
-              << ") too big for matrix (0:" << dim_ - 1 << ") " << "\n";
+              << ") too big for matrix (0:" << dim_ - 1 << ") "
+              << "\n";
     exit(1);
   }
   return MV_Vector_double(p_ + I.start(), I.end() - I.start() + 1, MV_Vector_::ref);

@@ -1,32 +1,26 @@
 // Owning and view semantics of MV_Vector_int.
-#include "MV_Vector_int.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+#include "MV_Vector_int.h"
 
 MV_Vector_int::MV_Vector_int() : p_(nullptr), dim_(0), ref_(0) {}
 
 MV_Vector_int::MV_Vector_int(int n) : p_(new int[n]), dim_(n), ref_(0) {}
 
-MV_Vector_int::MV_Vector_int(int n, const int& v)
-    : p_(new int[n]), dim_(n), ref_(0) {
-  *this = v;
-}
+MV_Vector_int::MV_Vector_int(int n, const int& v) : p_(new int[n]), dim_(n), ref_(0) { *this = v; }
 
-MV_Vector_int::MV_Vector_int(const int* d, int n)
-    : p_(new int[n]), dim_(n), ref_(0) {
+MV_Vector_int::MV_Vector_int(const int* d, int n) : p_(new int[n]), dim_(n), ref_(0) {
   for (int i = 0; i < n; i++) p_[i] = d[i];
 }
 
-MV_Vector_int::MV_Vector_int(int* d, int n)
-    : MV_Vector_int(static_cast<const int*>(d), n) {}
+MV_Vector_int::MV_Vector_int(int* d, int n) : MV_Vector_int(static_cast<const int*>(d), n) {}
 
 MV_Vector_int::MV_Vector_int(const MV_Vector_int& m)
     : MV_Vector_int(static_cast<const int*>(m.p_), m.dim_) {}
 
-MV_Vector_int::MV_Vector_int(int* d, int N, ref_type i)
-    : p_(d), dim_(N), ref_(i) {}
+MV_Vector_int::MV_Vector_int(int* d, int N, ref_type i) : p_(d), dim_(N), ref_(i) {}
 
 MV_Vector_int::MV_Vector_int(const MV_Vector_int& m, ref_type i)
     : p_(m.p_), dim_(m.dim_), ref_(i) {}
@@ -35,9 +29,7 @@ MV_Vector_int::~MV_Vector_int() {
   if (p_ && !ref_) delete[] p_;
 }
 
-MV_Vector_int MV_Vector_int::operator()() {
-  return MV_Vector_int(p_, dim_, MV_Vector_::ref);
-}
+MV_Vector_int MV_Vector_int::operator()() { return MV_Vector_int(p_, dim_, MV_Vector_::ref); }
 
 const MV_Vector_int MV_Vector_int::operator()() const {
   return MV_Vector_int(p_, dim_, MV_Vector_::ref);
@@ -47,7 +39,8 @@ MV_Vector_int MV_Vector_int::operator()(const MV_VecIndex& I) {
   if (I.all()) return MV_Vector_int(p_, dim_, MV_Vector_::ref);
   if (I.end() >= dim_) {
     std::cerr << "MV_VecIndex: (" << I.start() << ":" << I.end()
-              << ") too big for matrix (0:" << dim_ - 1 << ") " << "\n";
+              << ") too big for matrix (0:" << dim_ - 1 << ") "
+              << "\n";
     exit(1);
   }
   return MV_Vector_int(p_ + I.start(), I.end() - I.start() + 1, MV_Vector_::ref);
