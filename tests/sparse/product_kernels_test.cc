@@ -175,6 +175,36 @@ TEST(ProductKernelTest, MatchesDenseProduct) {
   }
 }
 
+// B inside C: every term must see the updates made before it, exactly as the
+// plain loops of the kernels make them (no element of C held back in a register).
+TEST(ProductKernelTest, OverlappingOperandsFollowThePlainLoops) {
+  const Triplets t = sparse_test::RandomTriplets(77, 6, 6, 20, true, false);
+  std::vector<int> ri(t.r), ci(t.c);
+  for (int& x : ri) x += 1;
+  for (int& x : ci) x += 1;
+  const Compressed rows = Compress(t, true, 1);
+  const std::vector<double> start = sparse_test::RandomVector(78, 6);
+  double work[6];
+
+  std::vector<double> expected = start, c = start;
+  for (int e = 0; e < t.nz(); e++) expected[ri[e] - 1] += expected[ci[e] - 1] * t.v[e];
+  dcoomm_(0, 6, 1, 6, 1.0, kGeneral, t.v.data(), ri.data(), ci.data(), t.nz(), c.data(), 6, 1.0,
+          c.data(), 6, work, 6);
+  EXPECT_EQ(c, expected);
+
+  expected = start;
+  c = start;
+  for (int i = 0; i < 6; i++) {
+    double z = expected[i];
+    for (int p = rows.ptr[i] - 1; p < rows.ptr[i + 1] - 1; p++)
+      z += rows.val[p] * expected[rows.ind[p] - 1];
+    expected[i] = z;
+  }
+  dcsrmm_(0, 6, 1, 6, 1.0, kGeneral, rows.val.data(), rows.ind.data(), rows.ptr.data(), c.data(), 6,
+          1.0, c.data(), 6, work, 6);
+  EXPECT_EQ(c, expected);
+}
+
 TEST(ProductKernelTest, SinglePrecisionTwinsComputeInFloat) {
   const float val[2] = {5, 7};
   const int pntr[3] = {1, 2, 3}, indx[2] = {2, 1}, ri[2] = {1, 2};

@@ -28,14 +28,49 @@ void ScaleRectangularArray(int m, int n, T* c, int ldc, double beta) {
   }
 }
 
+// True when the n columns of B (k elements each) and of C (m elements each)
+// share no memory. Only then may a kernel hold an element of C in a register
+// across several terms: with B inside C it would have to see every update.
 template <class T>
-void CompRowMatVec(int m, int n, int /*k*/, const T& alpha, const T* val, const int* indx,
+bool BlocksDisjoint(int m, int n, int k, const T* b, int ldb, const T* c, int ldc) {
+  if (n <= 0) return true;
+  const std::uintptr_t b0 = reinterpret_cast<std::uintptr_t>(b);
+  const std::uintptr_t c0 = reinterpret_cast<std::uintptr_t>(c);
+  const std::uintptr_t b1 = b0 + (static_cast<std::uintptr_t>(n - 1) * ldb + k) * sizeof(T);
+  const std::uintptr_t c1 = c0 + (static_cast<std::uintptr_t>(n - 1) * ldc + m) * sizeof(T);
+  // The one-based addressing reaches one element below each pointer.
+  return b1 <= c0 - sizeof(T) || c1 <= b0 - sizeof(T);
+}
+
+template <class T>
+void CompRowMatVec(int m, int n, int k, const T& alpha, const T* val, const int* indx,
                    const int* pntr, const T* b, int ldb, T* c, int ldc) {
   const int base = pntr[0];
+  const bool disjoint = BlocksDisjoint(m, n, k, b, ldb, c, ldc);
   for (int l = 0; l < n; l++) {
     const T* bl = b + static_cast<long>(l) * ldb;
     T* cl = c + static_cast<long>(l) * ldc;
-    for (int i = 0; i < m; i++) {
+    int i = 0;
+    if (alpha == 1 && disjoint) {
+      // Two rows side by side: each keeps its own running sum with its terms
+      // in stored order, so the results are those of the row-by-row loop; the
+      // second chain of additions hides the latency of the first.
+      for (; i + 1 < m; i += 2) {
+        const int s0 = pntr[i] - base, s1 = pntr[i + 1] - base, e1 = pntr[i + 2] - base;
+        const int len0 = s1 - s0, len1 = e1 - s1;
+        const int common = len0 < len1 ? len0 : len1;
+        T z0 = cl[i], z1 = cl[i + 1];
+        for (int q = 0; q < common; q++) {
+          z0 += val[s0 + q] * bl[indx[s0 + q] - 1];
+          z1 += val[s1 + q] * bl[indx[s1 + q] - 1];
+        }
+        for (int p = s0 + common; p < s1; p++) z0 += val[p] * bl[indx[p] - 1];
+        for (int p = s1 + common; p < e1; p++) z1 += val[p] * bl[indx[p] - 1];
+        cl[i] = z0;
+        cl[i + 1] = z1;
+      }
+    }
+    for (; i < m; i++) {
       T z = cl[i];
       const int end = pntr[i + 1] - base;
       if (alpha == 1) {
@@ -64,20 +99,6 @@ void CompColMatVec(int /*m*/, int n, int k, const T& alpha, const T* val, const 
       }
     }
   }
-}
-
-// True when the n columns of B (k elements each) and of C (m elements each)
-// share no memory. Only then may a kernel hold an element of C in a register
-// across several terms: with B inside C it would have to see every update.
-template <class T>
-bool BlocksDisjoint(int m, int n, int k, const T* b, int ldb, const T* c, int ldc) {
-  if (n <= 0) return true;
-  const std::uintptr_t b0 = reinterpret_cast<std::uintptr_t>(b);
-  const std::uintptr_t c0 = reinterpret_cast<std::uintptr_t>(c);
-  const std::uintptr_t b1 = b0 + (static_cast<std::uintptr_t>(n - 1) * ldb + k) * sizeof(T);
-  const std::uintptr_t c1 = c0 + (static_cast<std::uintptr_t>(n - 1) * ldc + m) * sizeof(T);
-  // The one-based addressing reaches one element below each pointer.
-  return b1 <= c0 - sizeof(T) || c1 <= b0 - sizeof(T);
 }
 
 template <class T>

@@ -101,10 +101,10 @@ MV_Vector_double Coord_Mat_double::operator*(const MV_Vector_double& x) const {
   const int N = dim_[1];
   if (x.size() != N) sparse_detail::Fail("Error in Coord Matvec -- incompatible dimensions.");
   MV_Vector_double result(M, 0.0);
-  MV_Vector_double work(M);
+  // The kernels never read their work array, so none is allocated for them.
   const int descra[3] = {0, 0, 0};
   dcoomm_(0, M, 1, N, 1.0, descra, Data(val_), Data(rowind_), Data(colind_), nz_,
-          AdvancedByOne(Data(x)), N, 1.0, AdvancedByOne(Data(result)), M, Data(work), M);
+          AdvancedByOne(Data(x)), N, 1.0, AdvancedByOne(Data(result)), M, nullptr, M);
   return result;
 }
 
@@ -113,10 +113,9 @@ MV_Vector_double Coord_Mat_double::trans_mult(const MV_Vector_double& x) const {
   const int N = dim_[1];
   if (x.size() != M) sparse_detail::Fail("Error in Coord trans_mult -- incompatible dimensions.");
   MV_Vector_double result(N, 0.0);
-  MV_Vector_double work(N);
   const int descra[3] = {0, 0, 0};
   dcoomm_(1, N, 1, M, 1.0, descra, Data(val_), Data(rowind_), Data(colind_), nz_,
-          AdvancedByOne(Data(x)), M, 1.0, AdvancedByOne(Data(result)), N, Data(work), N);
+          AdvancedByOne(Data(x)), M, 1.0, AdvancedByOne(Data(result)), N, nullptr, N);
   return result;
 }
 
