@@ -23,6 +23,41 @@ void CoordProductInto(const Coord_Mat_double& A, const MV_Vector_double& p, MV_V
           cols, 1.0, &q(0) + 1, rows, nullptr, rows);
 }
 
+// Row k of the forward substitution with the unit lower factor, exactly as the
+// triangular kernel computes it: a sum that starts at 0.0 and adds value times
+// solution in stored (ascending column) order, then b_k minus the sum. The
+// previous row's solution comes from a register when it is the row's last
+// entry, as in the kernel.
+struct LowerFactor {
+  const double* val;
+  const int* col;
+  const int* ptr;
+  explicit LowerFactor(const CompRow_ILUPreconditioner_double& M)
+      : val(M.l_val().size() ? &M.l_val()(0) : nullptr),
+        col(M.l_colind().size() ? &M.l_colind()(0) : nullptr),
+        ptr(&M.l_rowptr()(0)) {}
+  double Row(int k, double bk, MV_Vector_double& y, double prev) const {
+    const int s = ptr[k], e = ptr[k + 1];
+    const bool lastIsPrev = e > s && col[e - 1] == k - 1;
+    const int memEnd = lastIsPrev ? e - 1 : e;
+    double z = 0.0;
+    for (int p = s; p < memEnd; p++) z += val[p] * y(col[p]);
+    if (lastIsPrev) z += val[e - 1] * prev;
+    const double yk = bk - z;
+    y(k) = yk;
+    return yk;
+  }
+};
+
+// z := U^-1 z through the triangular kernel, in place.
+void SolveUpperInPlace(const CompRow_ILUPreconditioner_double& M, MV_Vector_double& z) {
+  const int n = z.size();
+  if (n == 0) return;
+  const int upper[3] = {0, 2, 0};
+  dcsrsm_(0, n, 1, 1, nullptr, 1.0, upper, &M.u_val()(0), &M.u_colind()(0), &M.u_rowptr()(0),
+          &z(0), n, 0.0, &z(0) + 1, n, nullptr, n);
+}
+
 }  // namespace
 
 template <>
@@ -44,12 +79,15 @@ int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, dou
   const int n = r.size();
   MV_Vector_double z(n), p(n), q(n);
   double rho_1 = 0.0;
+  const LowerFactor L{M};
 
   for (int i = 1; i <= max_iter; i++) {
-    if (i == 1)
+    if (i == 1) {
       z = M.solve(r);
-    else
-      M.solve(r, z);
+    } else {
+      // z holds L^-1 r from the end of the previous iteration.
+      SolveUpperInPlace(M, z);
+    }
     const double rho = dot(r, z);
 
     if (i == 1) {
@@ -69,13 +107,20 @@ int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, dou
     if (pq == 0.0) break;  // breakdown: alpha would divide by zero
     const double alpha = rho / pq;
 
-    // x += alpha * p; r -= alpha * q; and norm(r), in one pass.
+    // One pass: x += alpha * p; r -= alpha * q; norm(r); and the forward
+    // substitution z = L^-1 r of the next iteration's preconditioner solve,
+    // whose row k needs only r(k) and rows before k. The substitution is
+    // latency-bound and the updates are bandwidth-bound, so the pass costs
+    // little more than the substitution alone. Its result is simply unused
+    // when this iteration converges.
     double rr = 0.0;
+    double prev = 0.0;
     for (int k = 0; k < n; k++) {
       x(k) += p(k) * alpha;
       const double rk = r(k) - q(k) * alpha;
       r(k) = rk;
       rr += rk * rk;
+      prev = L.Row(k, rk, z, prev);
     }
 
     if ((resid = std::sqrt(rr) / normb) <= tol) {
