@@ -274,7 +274,7 @@ void BM_CG(benchmark::State& state) {
   }
   state.counters["iterations"] = iterations;
   state.counters["resid"] = reached;
-  state.counters["per_iteration_us"] = benchmark::Counter(
+  state.counters["seconds_per_iteration"] = benchmark::Counter(
       iterations * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   Describe(state, p);
 }
@@ -310,7 +310,7 @@ void BM_Eigen_CG(benchmark::State& state) {
     benchmark::DoNotOptimize(x.data());
   }
   state.counters["iterations"] = iterations;
-  state.counters["per_iteration_us"] = benchmark::Counter(
+  state.counters["seconds_per_iteration"] = benchmark::Counter(
       iterations * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   Describe(state, p);
 }
