@@ -40,7 +40,11 @@ void Gridel::MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double T
       const double Central = M(r, c);
       int CntMax = 0;
       int CntMin = 0;
-      for (int a = 0; a < KSize; ++a) {
+      // Counts only grow, so once both exceed what an extremum may tolerate the point can be
+      // neither: the vote stops there with the same outcome as a full count. Large windows of the
+      // coarse modes thus cost little on textured pictures.
+      bool Decided = false;
+      for (int a = 0; a < KSize && !Decided; ++a) {
         const int l = r + a - Half;
         if (l < 0 || l >= NR) continue;
         for (int b = 0; b < KSize; ++b) {
@@ -49,6 +53,10 @@ void Gridel::MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double T
           const double Adjacent = M(l, m);
           if (std::isgreaterequal(Adjacent - Central, Thresh)) ++CntMax;
           if (std::isgreaterequal(Central - Adjacent, Thresh)) ++CntMin;
+          if (CntMin > NMinAccept && CntMax > NMaxAccept) {
+            Decided = true;
+            break;
+          }
         }
       }
       if (CntMin <= NMinAccept && CntMin < CntMax) MinMarks(r, c) = 1.0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,53 @@ TEST(GridExtrema, ListsAreOnlyAppendedTo) {
   EXPECT_EQ(G.StationaryPointsStatistical(Mins, Maxs, 1e-8, 3, 0), 3);
   EXPECT_EQ(Mins, (ExtremumList{{9, 9}}));
   EXPECT_EQ(Maxs, (ExtremumList{{2, 2}, {2, 2}}));
+}
+
+// The full vote written out plainly, every window cell counted: the detector stops counting
+// once neither kind of extremum is possible, and must classify exactly as this does.
+void PlainInteriorVote(const Gridel& G, double Thresh, int KSize, int Leniency,
+                       ExtremumList& Mins, ExtremumList& Maxs) {
+  const int NR = G.NRows(), NC = G.NCols();
+  for (int r = 2; r <= NR - 3; ++r)
+    for (int c = 2; c <= NC - 3; ++c) {
+      int CntMax = 0, CntMin = 0;
+      for (int a = 0; a < KSize; ++a)
+        for (int b = 0; b < KSize; ++b) {
+          const int l = r + a - KSize / 2, m = c + b - KSize / 2;
+          if (l < 0 || l >= NR || m < 0 || m >= NC || (l == r && m == c)) continue;
+          if (std::isgreaterequal(G(l, m) - G(r, c), Thresh)) ++CntMax;
+          if (std::isgreaterequal(G(r, c) - G(l, m), Thresh)) ++CntMin;
+        }
+      if (CntMin <= Leniency && CntMin < CntMax) Mins.emplace_back(r, c);
+      if (CntMax <= Leniency && CntMax < CntMin) Maxs.emplace_back(r, c);
+    }
+}
+
+ExtremumList Interior(const ExtremumList& L, int NR, int NC) {
+  ExtremumList In;
+  for (const auto& P : L)
+    if (P.first >= 2 && P.first <= NR - 3 && P.second >= 2 && P.second <= NC - 3) In.push_back(P);
+  return In;
+}
+
+TEST(GridExtrema, InteriorVoteMatchesAFullCount) {
+  std::mt19937 Gen(20261222);
+  std::uniform_int_distribution<int> Level(0, 5);  // coarse levels give ties and plateaus
+  struct Case { int KSize, Leniency; double Thresh; };
+  const Case Cases[] = {{3, 0, 1e-8}, {5, 0, 1e-8}, {5, 2, 0.5}, {9, 0, 1e-8},
+                        {9, 3, 1.5}, {4, 1, 1e-8}, {17, 0, 1e-8}, {5, 0, 0.0}, {3, 2, -1.0}};
+  for (const Case& K : Cases) {
+    SCOPED_TRACE(testing::Message() << "KSize " << K.KSize << " leniency " << K.Leniency
+                                    << " threshold " << K.Thresh);
+    Gridel G(23, 31);
+    for (int r = 0; r < G.NRows(); ++r)
+      for (int c = 0; c < G.NCols(); ++c) G(r, c) = Level(Gen) * 0.5;
+    ExtremumList Mins, Maxs, RefMins, RefMaxs;
+    G.StationaryPointsStatistical(Mins, Maxs, K.Thresh, K.KSize, K.Leniency);
+    PlainInteriorVote(G, K.Thresh, K.KSize, K.Leniency, RefMins, RefMaxs);
+    EXPECT_EQ(Interior(Mins, G.NRows(), G.NCols()), RefMins);
+    EXPECT_EQ(Interior(Maxs, G.NRows(), G.NCols()), RefMaxs);
+  }
 }
 
 TEST(GridExtrema, GridsBelowTwoByTwoAppendNothing) {
