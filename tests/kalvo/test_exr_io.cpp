@@ -1,7 +1,6 @@
 // t_EXR_IO<float>::SaveEXR, read back with the OpenEXR library: row order, channel counts,
 // the refused channel count, header settings and values beyond the half range.
 #include <Imath/half.h>
-#include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfRgbaFile.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,33 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "ExrRead.h"
 #include "Image/EXR_IO.h"
 
 namespace {
-
-struct Image {
-  int w = 0;
-  int h = 0;
-  std::vector<Imf::Rgba> px;  // file order: top row first
-  Imf::Compression compression = Imf::NO_COMPRESSION;
-  Imf::LineOrder lineOrder = Imf::DECREASING_Y;
-  Imf::RgbaChannels channels = Imf::WRITE_R;
-};
-
-Image ReadBack(const std::string& name) {
-  Imf::RgbaInputFile in(name.c_str());
-  const Imath::Box2i dw = in.dataWindow();
-  Image im;
-  im.w = dw.max.x - dw.min.x + 1;
-  im.h = dw.max.y - dw.min.y + 1;
-  im.px.resize(static_cast<std::size_t>(im.w) * im.h);
-  in.setFrameBuffer(im.px.data() - dw.min.x - dw.min.y * im.w, 1, im.w);
-  in.readPixels(dw.min.y, dw.max.y);
-  im.compression = in.header().compression();
-  im.lineOrder = in.header().lineOrder();
-  im.channels = in.channels();
-  return im;
-}
 
 class SaveEXRTest : public ::testing::Test {
  protected:
@@ -67,13 +43,13 @@ TEST_F(SaveEXRTest, BottomUpBufferBecomesAnUprightFile) {
   const float pix[] = {1, 0, 0, 1, 1, 0, 0, 0.5f, 0, 0, 1, 1, 0, 0, 1, 0.25f};
   const std::string f = Name("rows");
   ASSERT_TRUE(t_EXR_IO<float>::SaveEXR(f.c_str(), 2, 2, pix, 4));
-  const Image im = ReadBack(f);
-  ASSERT_EQ(im.w, 2);
-  ASSERT_EQ(im.h, 2);
-  ExpectPixel(im.px[0], 0, 0, 1, 1);
-  ExpectPixel(im.px[1], 0, 0, 1, 0.25f);
-  ExpectPixel(im.px[2], 1, 0, 0, 1);
-  ExpectPixel(im.px[3], 1, 0, 0, 0.5f);
+  const ExrPicture im = ReadExr(f);
+  ASSERT_EQ(im.width, 2);
+  ASSERT_EQ(im.height, 2);
+  ExpectPixel(im.pixels[0], 0, 0, 1, 1);
+  ExpectPixel(im.pixels[1], 0, 0, 1, 0.25f);
+  ExpectPixel(im.pixels[2], 1, 0, 0, 1);
+  ExpectPixel(im.pixels[3], 1, 0, 0, 0.5f);
   EXPECT_EQ(im.compression, Imf::PIZ_COMPRESSION);
   EXPECT_EQ(im.lineOrder, Imf::INCREASING_Y);
   EXPECT_EQ(im.channels, Imf::WRITE_RGBA);
@@ -92,13 +68,13 @@ TEST_F(SaveEXRTest, ThreeAndOneChannelsGetAlphaOne) {
   const std::string f1 = Name("grey");
   ASSERT_TRUE(t_EXR_IO<float>::SaveEXR(f3.c_str(), 3, 2, rgb.data(), 3));
   ASSERT_TRUE(t_EXR_IO<float>::SaveEXR(f1.c_str(), 3, 2, grey.data(), 1));
-  const Image im3 = ReadBack(f3);
-  const Image im1 = ReadBack(f1);
+  const ExrPicture im3 = ReadExr(f3);
+  const ExrPicture im1 = ReadExr(f1);
   for (int fileRow = 0; fileRow < 2; ++fileRow)
     for (int i = 0; i < 3; ++i) {
       const float base = 0.125f * ((1 - fileRow) * 3 + i);
-      ExpectPixel(im3.px[fileRow * 3 + i], base, base + 1, base + 2, 1);
-      ExpectPixel(im1.px[fileRow * 3 + i], base, base, base, 1);
+      ExpectPixel(im3.pixels[fileRow * 3 + i], base, base + 1, base + 2, 1);
+      ExpectPixel(im1.pixels[fileRow * 3 + i], base, base, base, 1);
     }
 }
 
@@ -120,11 +96,11 @@ TEST_F(SaveEXRTest, ValuesAreNotClampedAndOverflowToInfinity) {
   const float pix[] = {2.5f, -0.5f, 70000.0f, -1e6f};
   const std::string f = Name("range");
   ASSERT_TRUE(t_EXR_IO<float>::SaveEXR(f.c_str(), 1, 1, pix, 4));
-  const Image im = ReadBack(f);
-  EXPECT_EQ(float(im.px[0].r), 2.5f);
-  EXPECT_EQ(float(im.px[0].g), -0.5f);
-  EXPECT_TRUE(std::isinf(float(im.px[0].b)) && float(im.px[0].b) > 0);
-  EXPECT_TRUE(std::isinf(float(im.px[0].a)) && float(im.px[0].a) < 0);
+  const ExrPicture im = ReadExr(f);
+  EXPECT_EQ(float(im.pixels[0].r), 2.5f);
+  EXPECT_EQ(float(im.pixels[0].g), -0.5f);
+  EXPECT_TRUE(std::isinf(float(im.pixels[0].b)) && float(im.pixels[0].b) > 0);
+  EXPECT_TRUE(std::isinf(float(im.pixels[0].a)) && float(im.pixels[0].a) < 0);
 }
 
 TEST_F(SaveEXRTest, AFileThatCannotBeCreatedThrowsTheLibrarysError) {

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Gridel.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -34,13 +36,10 @@ class KalvoProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (xvfb-run -a)";
-    char tmpl[] = "/tmp/kalvo_program_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    folder_.emplace("kalvo_program");
+    dir_ = folder_->Path().string();
   }
-  void TearDown() override {
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void TearDown() override { folder_.reset(); }
 
   void WriteDecomposition(int modes, int rows = 6, int cols = 8) {
     Gridel g(rows, cols);
@@ -99,6 +98,7 @@ class KalvoProgram : public ::testing::Test {
     return run;
   }
 
+  std::optional<TempFolder> folder_;
   std::string dir_;
   bool stillUp_ = false;
   int whileUpStatus_ = -1;

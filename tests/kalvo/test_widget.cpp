@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ExrRead.h"
 #include "Gridel.h"
 #include "KalvoWidget.h"
 #include "MyViewer.h"
@@ -90,16 +91,11 @@ std::vector<Imf::Rgba> Expected(const Decomposition& d, const std::vector<float>
   return file;
 }
 
+// The pixels of the file, top scan line first; none when it is not kCols x kRows.
 std::vector<Imf::Rgba> ReadExr(const QString& name) {
-  Imf::RgbaInputFile in(QFile::encodeName(name).constData());
-  const Imath::Box2i dw = in.dataWindow();
-  const int w = dw.max.x - dw.min.x + 1;
-  const int h = dw.max.y - dw.min.y + 1;
-  if (w != kCols || h != kRows) return {};
-  std::vector<Imf::Rgba> px(w * h);
-  in.setFrameBuffer(px.data(), 1, w);
-  in.readPixels(dw.min.y, dw.max.y);
-  return px;
+  ExrPicture p = ::ReadExr(QFile::encodeName(name).toStdString());
+  if (p.width != kCols || p.height != kRows) return {};
+  return std::move(p.pixels);
 }
 
 bool SameHalves(const std::vector<Imf::Rgba>& a, const std::vector<Imf::Rgba>& b) {

@@ -16,35 +16,16 @@
 #include <Magick++.h>
 #include <gtest/gtest.h>
 
-// A fresh working folder for one test, removed at the end.
-class WorkFolder {
+#include "TempFolder.h"
+
+// A fresh working folder for one test (a TempFolder), removed at the end, with the decomposer's
+// result folder output/BinData on demand.
+class WorkFolder : public TempFolder {
  public:
-  WorkFolder() {
-    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string Name = std::string("sifra-") + (Info ? Info->test_suite_name() : "t") + "-" +
-                       (Info ? Info->name() : "t") + "-" + std::to_string(::getpid());
-    for (char& ch : Name)
-      if (ch == '/') ch = '_';
-    _Path = std::filesystem::temp_directory_path() / Name;
-    std::filesystem::remove_all(_Path);
-    std::filesystem::create_directories(_Path);
-  }
-  ~WorkFolder() {
-    std::error_code Ec;
-    std::filesystem::remove_all(_Path, Ec);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return _Path; }
-  std::string File(const std::string& Name) const { return (_Path / Name).string(); }
-  void MakeOutputFolder() const { std::filesystem::create_directories(_Path / "output/BinData"); }
+  void MakeOutputFolder() const { std::filesystem::create_directories(Path() / "output/BinData"); }
   std::string BinData(const std::string& Name) const {
-    return (_Path / "output/BinData" / Name).string();
+    return (Path() / "output/BinData" / Name).string();
   }
-
- private:
-  std::filesystem::path _Path;
 };
 
 // Makes a 2 x 2 picture with the ImageMagick command line: black at (row 0, column 0), white at

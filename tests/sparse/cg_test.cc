@@ -12,19 +12,11 @@
 namespace {
 
 using sparse_test::Dense;
+using sparse_test::FromDense;
 using sparse_test::Triplets;
 
 Coord_Mat_double MakeCoord(Triplets t) {
   return Coord_Mat_double(t.rows, t.cols, t.nz(), t.v.data(), t.r.data(), t.c.data(), 0);
-}
-
-Triplets FromDense(const Dense& a) {
-  Triplets t;
-  t.rows = t.cols = static_cast<int>(a.size());
-  for (int i = 0; i < t.rows; i++)
-    for (int j = 0; j < t.cols; j++)
-      if (a[i][j] != 0.0) t.Add(i, j, a[i][j]);
-  return t;
 }
 
 // Floating-point traps on for the lifetime of the object, as in the programs.

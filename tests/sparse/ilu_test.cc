@@ -13,6 +13,7 @@
 namespace {
 
 using sparse_test::Dense;
+using sparse_test::FromDense;
 using sparse_test::Triplets;
 
 CompRow_Mat_double MakeRows(Triplets t) {
@@ -22,15 +23,6 @@ CompRow_Mat_double MakeRows(Triplets t) {
 CompCol_Mat_double MakeColumns(Triplets t) {
   return CompCol_Mat_double(
       Coord_Mat_double(t.rows, t.cols, t.nz(), t.v.data(), t.r.data(), t.c.data(), 0));
-}
-
-Triplets FromDense(const Dense& a) {
-  Triplets t;
-  t.rows = t.cols = static_cast<int>(a.size());
-  for (int i = 0; i < t.rows; i++)
-    for (int j = 0; j < t.cols; j++)
-      if (a[i][j] != 0.0) t.Add(i, j, a[i][j]);
-  return t;
 }
 
 std::vector<double> ToStd(const MV_Vector_double& x) {

@@ -100,6 +100,16 @@ inline Dense ToDense(const Triplets& t) {
   return a;
 }
 
+// The nonzero entries of the square matrix a, row by row, each row from left to right.
+inline Triplets FromDense(const Dense& a) {
+  Triplets t;
+  t.rows = t.cols = static_cast<int>(a.size());
+  for (int i = 0; i < t.rows; i++)
+    for (int j = 0; j < t.cols; j++)
+      if (a[i][j] != 0.0) t.Add(i, j, a[i][j]);
+  return t;
+}
+
 inline std::vector<double> DenseProduct(const Dense& a, const std::vector<double>& x,
                                         bool transposed) {
   const size_t m = a.size(), n = m ? a[0].size() : 0;

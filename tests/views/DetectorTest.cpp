@@ -52,7 +52,7 @@ struct DetectorCase {
   std::vector<std::string> Picture;
 };
 
-class Detectors : public InTempFolder {};
+class Detectors : public TempWorkDir {};
 
 TEST_F(Detectors, ExamplesFillTheListsAndPaintThePicture) {
   const Gridel Flat45 = ConstantGrid(4, 5, 2.0);
@@ -273,7 +273,7 @@ int NumberedPictureFailures() {
   // A grid too small to mark still takes its number.
   Gridel(1, 1).StationaryPointsStatistical(a, b, 1e-8, 3, 0);
   if (!PictureIs("./output/debug2.exr", {"."})) Failures |= 8;
-  if (InTempFolder::OutputFiles() !=
+  if (TempWorkDir::OutputFiles() !=
       std::vector<std::string>{"debug0.exr", "debug1.exr", "debug2.exr"})
     Failures |= 16;
   return Failures;

@@ -118,7 +118,7 @@ TEST(Histogram, NormalizingAGridWithoutElementsDoesNotDivide) {
   EXPECT_EQ(Hist, WantHist);
 }
 
-class DecomposerVariant : public InTempFolder {};
+class DecomposerVariant : public TempWorkDir {};
 
 TEST_F(DecomposerVariant, DetectorWritesNoPicture) {
   Gridel G(5, 5);

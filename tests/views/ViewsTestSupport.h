@@ -1,21 +1,19 @@
-// Shared helpers of the view tests: grids from row lists, a fresh temporary working folder with
-// an "output" folder (the detectors write their pictures below ./output), and reading a picture
-// back with the OpenEXR library.
+// Shared helpers of the view tests: grids from row lists, and the colours of a picture read back
+// with the OpenEXR library. The tests run in a TempWorkDir, whose "output" folder is where the
+// detectors write their pictures.
 #ifndef VIEWS_TEST_SUPPORT_H
 #define VIEWS_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <OpenEXR/ImfRgbaFile.h>
-
-#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "ExrRead.h"
 #include "Gridel.h"
+#include "TempWorkDir.h"
 
 inline Gridel GridOf(std::initializer_list<std::initializer_list<double>> Rows) {
   const int NR = static_cast<int>(Rows.size());
@@ -37,62 +35,6 @@ inline Gridel ConstantGrid(int NR, int NC, double v) {
   return G;
 }
 
-// Runs in a fresh folder below /tmp that holds an empty "output" folder; removed afterwards.
-class InTempFolder : public ::testing::Test {
- public:
-  // Names of the files in ./output, sorted.
-  static std::vector<std::string> OutputFiles() {
-    std::vector<std::string> Names;
-    for (const auto& E : std::filesystem::directory_iterator("output"))
-      Names.push_back(E.path().filename().string());
-    std::sort(Names.begin(), Names.end());
-    return Names;
-  }
-
- protected:
-  void SetUp() override {
-    Previous_ = std::filesystem::current_path();
-    char Pattern[] = "/tmp/views-test-XXXXXX";
-    ASSERT_NE(mkdtemp(Pattern), nullptr);
-    Dir_ = Pattern;
-    std::filesystem::current_path(Dir_);
-    std::filesystem::create_directory("output");
-  }
-  void TearDown() override { LeaveFolder(); }
-  // Back to the previous folder and the temporary one removed; safe to call twice. A death-test
-  // child calls it before it exits, since its TearDown never runs.
-  void LeaveFolder() {
-    if (Dir_.empty()) return;
-    std::filesystem::current_path(Previous_);
-    std::filesystem::remove_all(Dir_);
-    Dir_.clear();
-  }
-
- private:
-  std::filesystem::path Previous_;
-  std::filesystem::path Dir_;
-};
-
-// A picture as stored: scan line 0 (the top of the file) first.
-struct ExrPicture {
-  int Width = 0;
-  int Height = 0;
-  std::vector<Imf::Rgba> Pixels;
-  const Imf::Rgba& At(int Line, int Col) const { return Pixels[Line * Width + Col]; }
-};
-
-inline ExrPicture ReadExr(const std::string& Name) {
-  Imf::RgbaInputFile File(Name.c_str());
-  const Imath::Box2i Dw = File.dataWindow();
-  ExrPicture P;
-  P.Width = Dw.max.x - Dw.min.x + 1;
-  P.Height = Dw.max.y - Dw.min.y + 1;
-  P.Pixels.resize(static_cast<std::size_t>(P.Width) * P.Height);
-  File.setFrameBuffer(P.Pixels.data() - Dw.min.x - Dw.min.y * P.Width, 1, P.Width);
-  File.readPixels(Dw.min.y, Dw.max.y);
-  return P;
-}
-
 // Expected colour of every pixel: 'R' red, 'G' green, 'Y' both, '.' black; one string per row,
 // row 0 first, which must be the top scan line of the file. Blue is 0 and alpha 1 everywhere.
 inline ::testing::AssertionResult PictureIs(const std::string& Name,
@@ -101,9 +43,9 @@ inline ::testing::AssertionResult PictureIs(const std::string& Name,
   const ExrPicture P = ReadExr(Name);
   const int H = static_cast<int>(Rows.size());
   const int W = H > 0 ? static_cast<int>(Rows[0].size()) : 0;
-  if (P.Width != W || P.Height != H)
+  if (P.width != W || P.height != H)
     return ::testing::AssertionFailure()
-           << Name << " is " << P.Width << " x " << P.Height << ", expected " << W << " x " << H;
+           << Name << " is " << P.width << " x " << P.height << ", expected " << W << " x " << H;
   for (int r = 0; r < H; ++r)
     for (int c = 0; c < W; ++c) {
       const char Want = Rows[r][c];
