@@ -175,6 +175,25 @@ TEST(ProductKernelTest, MatchesDenseProduct) {
   }
 }
 
+// beta = 0 over a C full of garbage gives the very bits of beta = 1 over a zero-filled C: the
+// row sums start at +0.0 either way, also for an empty row and for a row whose terms are -0.0.
+TEST(ProductKernelTest, BetaZeroMatchesAddingIntoZerosBitForBit) {
+  const double val[4] = {-0.0, 3.5, -1.25, 1e-300};
+  const int pntr[5] = {1, 2, 2, 4, 5}, indx[4] = {1, 2, 3, 1};  // row 1 is empty
+  const double b[3] = {2.0, -4.0, 8.0};
+  double work[4];
+  const double nan = std::nan("");
+  double garbage[4] = {nan, -7.0, std::numeric_limits<double>::infinity(), nan};
+  double zeros[4] = {0.0, 0.0, 0.0, 0.0};
+  dcsrmm_(0, 4, 1, 3, 1.0, kGeneral, val, indx, pntr, b, 3, 0.0, garbage, 4, work, 4);
+  dcsrmm_(0, 4, 1, 3, 1.0, kGeneral, val, indx, pntr, b, 3, 1.0, zeros, 4, work, 4);
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(std::signbit(garbage[i]), std::signbit(zeros[i])) << "row " << i;
+    EXPECT_EQ(garbage[i], zeros[i]) << "row " << i;
+  }
+  EXPECT_FALSE(std::signbit(garbage[0]));  // +0.0 + (-0.0 * 2) is +0.0
+}
+
 // B inside C: every term must see the updates made before it, exactly as the
 // plain loops of the kernels make them (no element of C held back in a register).
 TEST(ProductKernelTest, OverlappingOperandsFollowThePlainLoops) {

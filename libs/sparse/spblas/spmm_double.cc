@@ -43,6 +43,13 @@ void dcsrmm_(const int& transa, const int& m, const int& n, const int& k, const 
              const int descra[], const double val[], const int indx[], const int pntr[],
              const double b[], const int& ldb, const double& beta, double c[], const int& ldc,
              double* /*work*/, const int& /*lwork*/) {
+  // Clearing C and adding into it gives the same bits as row sums that start at +0.0, so when B
+  // lies apart from C the clearing pass is left out: C is then only written.
+  if (descra[0] == 0 && beta == 0.0 && alpha != 0.0 && !Transposed(transa) &&
+      spmm::BlocksDisjoint(m, n, k, b, ldb, c, ldc)) {
+    spmm::CompRowMatVec<double>(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc, true);
+    return;
+  }
   if (!Prologue_double(m, n, alpha, descra, beta, c, ldc)) return;
   // The compressed rows of A are the compressed columns of A^T.
   if (Transposed(transa))

@@ -42,9 +42,12 @@ bool BlocksDisjoint(int m, int n, int k, const T* b, int ldb, const T* c, int ld
   return b1 <= c0 - sizeof(T) || c1 <= b0 - sizeof(T);
 }
 
+// With fromZero the running sums start at +0.0 instead of C's elements, which
+// is what a C cleared by beta = 0 would give them, without the clearing pass.
+// Callers pass it only when B and C are disjoint (B cannot see the clearing).
 template <class T>
 void CompRowMatVec(int m, int n, int k, const T& alpha, const T* val, const int* indx,
-                   const int* pntr, const T* b, int ldb, T* c, int ldc) {
+                   const int* pntr, const T* b, int ldb, T* c, int ldc, bool fromZero = false) {
   const int base = pntr[0];
   const bool disjoint = BlocksDisjoint(m, n, k, b, ldb, c, ldc);
   for (int l = 0; l < n; l++) {
@@ -59,7 +62,7 @@ void CompRowMatVec(int m, int n, int k, const T& alpha, const T* val, const int*
         const int s0 = pntr[i] - base, s1 = pntr[i + 1] - base, e1 = pntr[i + 2] - base;
         const int len0 = s1 - s0, len1 = e1 - s1;
         const int common = len0 < len1 ? len0 : len1;
-        T z0 = cl[i], z1 = cl[i + 1];
+        T z0 = fromZero ? T(0) : cl[i], z1 = fromZero ? T(0) : cl[i + 1];
         for (int q = 0; q < common; q++) {
           z0 += val[s0 + q] * bl[indx[s0 + q] - 1];
           z1 += val[s1 + q] * bl[indx[s1 + q] - 1];
@@ -71,7 +74,7 @@ void CompRowMatVec(int m, int n, int k, const T& alpha, const T* val, const int*
       }
     }
     for (; i < m; i++) {
-      T z = cl[i];
+      T z = fromZero ? T(0) : cl[i];
       const int end = pntr[i + 1] - base;
       if (alpha == 1) {
         for (int p = pntr[i] - base; p < end; p++) z += val[p] * bl[indx[p] - 1];

@@ -121,11 +121,13 @@ MV_Vector_double CompRow_Mat_double::operator*(const MV_Vector_double& x) const 
   const int M = dim_[0];
   const int N = dim_[1];
   if (x.size() != N) sparse_detail::Fail("Error in CompRow Matvec -- incompatible dimensions.");
-  MV_Vector_double result(M, 0.0);
+  // beta = 0 lets the kernel write every element of the new vector without reading it first;
+  // the sums start at +0.0, as they would from a zero-filled result.
+  MV_Vector_double result(M);
   // The kernels never read their work array, so none is allocated for them.
   const int descra[3] = {0, 0, 0};
   dcsrmm_(0, M, 1, N, 1.0, descra, Data(val_), Data(colind_), Data(rowptr_), AdvancedByOne(Data(x)),
-          N, 1.0, Data(result), M, nullptr, M);
+          N, 0.0, Data(result), M, nullptr, M);
   return result;
 }
 
