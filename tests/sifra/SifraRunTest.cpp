@@ -70,6 +70,30 @@ TEST_F(SifraRun, LogoGivesGridsOf480RowsBy640Columns) {
     EXPECT_EQ(std::filesystem::file_size(Dir.BinData(F)), 8u + 8u * 480u * 640u) << F;
 }
 
+// A run with fewer modes than the last one in the same folder: the equalizer reads mode files up
+// to the first missing one, so the older files beyond this run's residue must go.
+TEST_F(SifraRun, ModeFilesOfAnEarlierLongerRunAreRemoved) {
+  WorkFolder Dir;
+  Dir.MakeOutputFolder();
+  ASSERT_TRUE(WriteFourColourPicture(Dir.File("p.png")));
+  Gridel Old(1, 1);
+  Old(0, 0) = 42.0;
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(Old.BinaryWrite(Dir.BinData("LumOut_" + std::to_string(i) + ".bin")));
+  ASSERT_TRUE(Old.BinaryWrite(Dir.BinData("LumOut_7.bin")));  // beyond the run: not ours to judge
+
+  const RunResult R = RunIn(Dir.Path(), Sifra, {"p.png", "0"});
+  EXPECT_EQ(R.Status, 255);
+  EXPECT_EQ(R.Err, "");
+  EXPECT_NE(R.Out.find("Removing ./output/BinData/LumOut_1.bin, left by an earlier run\n"),
+            std::string::npos)
+      << R.Out;
+  EXPECT_EQ(Gridel(Dir.BinData("LumOut_0.bin")).NRows(), 2);  // this run's residue
+  for (int i = 1; i < 5; ++i)
+    EXPECT_FALSE(std::filesystem::exists(Dir.BinData("LumOut_" + std::to_string(i) + ".bin"))) << i;
+  EXPECT_TRUE(std::filesystem::exists(Dir.BinData("LumOut_7.bin")));
+}
+
 TEST_F(SifraRun, UnreadablePictureEndsWithStatus1AndWritesNothing) {
   WorkFolder Dir;
   Dir.MakeOutputFolder();
