@@ -94,6 +94,20 @@ TEST_F(SifraRun, ModeFilesOfAnEarlierLongerRunAreRemoved) {
   EXPECT_TRUE(std::filesystem::exists(Dir.BinData("LumOut_7.bin")));
 }
 
+TEST_F(SifraRun, AStaleModeFileThatCannotBeRemovedEndsWithStatus1) {
+  WorkFolder Dir;
+  Dir.MakeOutputFolder();
+  ASSERT_TRUE(WriteFourColourPicture(Dir.File("p.png")));
+  // A folder that is not empty cannot be removed like a file.
+  std::filesystem::create_directories(Dir.BinData("LumOut_1.bin") + "/inside");
+
+  const RunResult R = RunIn(Dir.Path(), Sifra, {"p.png", "0"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Err,
+            "Cannot remove ./output/BinData/LumOut_1.bin: the equalizer would take it for a mode "
+            "of this decomposition. Remove it by hand.\n");
+}
+
 TEST_F(SifraRun, UnreadablePictureEndsWithStatus1AndWritesNothing) {
   WorkFolder Dir;
   Dir.MakeOutputFolder();
