@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iomanip>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +141,42 @@ TEST(SifraEndToEnd, LinearDomainAndNoModes) {
   for (int r = 0; r < 72; ++r)
     for (int c = 0; c < 96; ++c) ASSERT_EQ(Only(r, c), Input(r, c));
   EXPECT_FALSE(fs::exists(ModeFile(Dir, 1)));
+  fs::remove_all(Dir);
+}
+
+// 64-bit FNV-1a of a file's bytes: enough to tell any changed bit of a grid file.
+std::string Digest(const fs::path& P) {
+  std::uint64_t H = 14695981039346656037ull;
+  for (const unsigned char Byte : ReadFile(P)) {
+    H ^= Byte;
+    H *= 1099511628211ull;
+  }
+  std::ostringstream Hex;
+  Hex << std::hex << std::setw(16) << std::setfill('0') << H;
+  return Hex.str();
+}
+
+// Digests of the files this decomposition wrote when it was last checked by hand. The job is
+// deterministic (fixed summation orders, no fused multiply-add, rand() never seeded), so any
+// difference means a change of result: an optimisation that reorders a sum, a changed constant.
+// Update the table only for an intended change of the decomposition, and say so in the commit.
+TEST(SifraEndToEnd, FilesMatchTheStoredDigests) {
+  const fs::path Dir = MakeWorkFolder("digests");
+  std::string Out;
+  ASSERT_EQ(RunSifra(Dir, "logo.png 2", Out), 255) << Out;
+  const struct {
+    const char* File;
+    const char* Digest;
+  } Expected[] = {
+      {"RbyL.bin", "15711f6627385829"},
+      {"GbyL.bin", "a688a63f3c2a3eda"},
+      {"BbyL.bin", "ba25f0962a2b2f83"},
+      {"LumOut_0.bin", "3c53c737acd47d09"},
+      {"LumOut_1.bin", "6c0247bb95ef13f3"},
+      {"LumOut_2.bin", "4c4eb2579a0d99c2"},
+  };
+  for (const auto& E : Expected)
+    EXPECT_EQ(Digest(Dir / "output" / "BinData" / E.File), E.Digest) << E.File;
   fs::remove_all(Dir);
 }
 
