@@ -9,17 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "Gridel.h"
+#include "GridTestSupport.h"
 
 namespace {
-
-using Rows = std::vector<std::vector<double>>;
-
-Gridel Make(const Rows& R) {
-  Gridel G(static_cast<int>(R.size()), R.empty() ? 0 : static_cast<int>(R[0].size()));
-  for (std::size_t i = 0; i < R.size(); ++i)
-    for (std::size_t j = 0; j < R[i].size(); ++j) G(int(i), int(j)) = R[i][j];
-  return G;
-}
 
 Gridel Filled(int NR, int NC, double (*F)(int, int)) {
   Gridel G(NR, NC);
