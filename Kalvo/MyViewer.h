@@ -11,6 +11,10 @@ class MyViewer : public QGLViewer {
   // No parent widget and no shared context: the caller's layout makes the view a child.
   MyViewer(QWidget* parent, int w, int h, const float* pix);
 
+  // Layouts size a child from its hint, not from resize(): asking for the picture's size makes
+  // the window open on the whole picture (Qt still bounds a new window by the screen).
+  QSize sizeHint() const override { return QSize(_w, _h); }
+
  protected:
   void draw() override;
 
