@@ -160,6 +160,11 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
   Clock::time_point Start;
   if (Report) Start = Clock::now();
   Coord_Mat_double A(n, n, nz, Vals.data(), Rows.data(), Cols.data(), 0);
+  // The matrix copied the entries: releasing the triplets now lowers the peak of a fit, which
+  // comes while this system is factored, by one system's entries (16 bytes each).
+  std::vector<int>().swap(Rows);
+  std::vector<int>().swap(Cols);
+  std::vector<double>().swap(Vals);
   if (Report) {
     Report->Entries = nz;
     Report->CoordSeconds = SecondsSince(Start);

@@ -67,7 +67,8 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
                                      const std::vector<double>* Draws, std::ostream* Progress);
 
 // Builds the n x n system from the triplets and solves it from the given x with CG (195
-// iterations, tolerance 1e-6). x holds the last iterate, converged or not.
+// iterations, tolerance 1e-6). x holds the last iterate, converged or not. The triplet arrays are
+// emptied and their memory released once the matrix holds its own copy of them.
 void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector<double>& Vals,
               MV_Vector_double& x, MV_Vector_double& b, SolveReport* Report = nullptr);
 
