@@ -66,12 +66,13 @@ ChildRun RunSifra(const fs::path& Dir, const std::string& Picture, int NumModes)
 
 // Bytes of the arrays that coexist while system A of a fit is factored, the peak of a fit: the
 // job's grids (four image grids, the decomposition input, the results so far, the engine's
-// working grids), the fit's mark copies, both triplet lists, x and b of both systems, and A's
-// coordinate matrix, compressed-row copy and ILU factors.
+// working grids), the fit's mark copies, B's triplet list (A's is released once its coordinate
+// matrix holds it), x and b of both systems, and A's coordinate matrix, compressed-row copy and
+// ILU factors.
 double CoexistingBytes(long n, int ResultsSoFar, long EntriesA, long EntriesB) {
   const double Grid = 8.0 * n;
   const double Grids = (4 + 1 + ResultsSoFar + 7 + 2) * Grid;  // H R marks(2) envs(2) M; copies(2)
-  const double Triplets = 16.0 * (EntriesA + EntriesB);
+  const double Triplets = 16.0 * EntriesB;
   const double Vectors = 4 * Grid;
   const double Coord = 16.0 * EntriesA;
   const double CompRow = 12.0 * EntriesA + 4.0 * (n + 1);
