@@ -27,6 +27,84 @@ void RequireOrder(const MV_Vector_double& x, int n) {
   if (x.size() != n) sparse_detail::Fail("Error in ILU solve -- incompatible dimensions.");
 }
 
+// Descriptors of the two factors for the triangular kernels: L unit lower, U
+// upper with its diagonal stored.
+const int kLower[3] = {0, 1, 1};
+const int kUpper[3] = {0, 2, 0};
+
+// How the pattern set-up reads the compressed lines (rows or columns) of A: line
+// i holds positions LineStart(A, i) .. LineStart(A, i + 1) - 1, and entry p has
+// the index IndexInLine(A, p) within its line.
+int LineStart(const CompRow_Mat_double& A, int i) { return A.row_ptr(i); }
+int LineStart(const CompCol_Mat_double& A, int j) { return A.col_ptr(j); }
+int IndexInLine(const CompRow_Mat_double& A, int p) { return A.col_ind(p); }
+int IndexInLine(const CompCol_Mat_double& A, int p) { return A.row_ind(p); }
+
+// One factor in compressed storage, in the orientation of A.
+struct Factor {
+  MV_Vector_double& val;
+  MV_Vector_int& ind;  // index of each entry within its line
+  MV_Vector_int& ptr;  // line pointers
+  int& nz;
+};
+
+// Sets up the patterns of L and U from A's n = A.dim(1) lines: entry p of line
+// i goes to L when inLower(index, i) holds, to U otherwise. Within each factor
+// line the stored order is kept, then sorted by index.
+template <class Matrix, class InLower>
+void SplitPattern(const Matrix& A, InLower inLower, Factor& l, Factor& u) {
+  const int n = A.dim(1);
+
+  // Count and size.
+  for (int i = 0; i < n; i++) {
+    for (int p = LineStart(A, i); p < LineStart(A, i + 1); p++) {
+      if (inLower(IndexInLine(A, p), i))
+        l.nz++;
+      else
+        u.nz++;
+    }
+  }
+  l.val.newsize(l.nz);
+  l.ind.newsize(l.nz);
+  u.val.newsize(u.nz);
+  u.ind.newsize(u.nz);
+  l.ptr.newsize(n + 1);
+  u.ptr.newsize(n + 1);
+
+  // Split, keeping the stored order within each line.
+  l.ptr(0) = 0;
+  u.ptr(0) = 0;
+  int lq = 0, uq = 0;
+  for (int i = 0; i < n; i++) {
+    for (int p = LineStart(A, i); p < LineStart(A, i + 1); p++) {
+      const int c = IndexInLine(A, p);
+      if (inLower(c, i)) {
+        l.val(lq) = A.val(p);
+        l.ind(lq++) = c;
+      } else {
+        u.val(uq) = A.val(p);
+        u.ind(uq++) = c;
+      }
+    }
+    l.ptr(i + 1) = lq;
+    u.ptr(i + 1) = uq;
+  }
+
+  // Sort each factor line by index.
+  for (int i = 0; i < n; i++) {
+    QSort(l.ind, l.val, l.ptr(i), l.ptr(i + 1) - l.ptr(i));
+    QSort(u.ind, u.val, u.ptr(i), u.ptr(i + 1) - u.ptr(i));
+  }
+}
+
+// Every line i of U (of n) must hold its diagonal: as its first entry when
+// diagonalLast is false, as its last one otherwise.
+void RequireDiagonals(const Factor& u, int n, bool diagonalLast, const char* unit) {
+  for (int i = 0; i < n; i++)
+    if (u.ptr(i) == u.ptr(i + 1) || u.ind(diagonalLast ? u.ptr(i + 1) - 1 : u.ptr(i)) != i)
+      FailAt("no diagonal entry", unit, i);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -36,52 +114,10 @@ CompRow_ILUPreconditioner_double::CompRow_ILUPreconditioner_double(const CompRow
     : l_nz_(0), u_nz_(0), dim_{A.dim(0), A.dim(1)} {
   RequireSquare(A.dim(0), A.dim(1));
   const int n = A.dim(1);
-
-  // Count and size.
-  for (int i = 0; i < n; i++) {
-    for (int p = A.row_ptr(i); p < A.row_ptr(i + 1); p++) {
-      if (A.col_ind(p) < i)
-        l_nz_++;
-      else
-        u_nz_++;
-    }
-  }
-  l_val_.newsize(l_nz_);
-  l_colind_.newsize(l_nz_);
-  u_val_.newsize(u_nz_);
-  u_colind_.newsize(u_nz_);
-  l_rowptr_.newsize(n + 1);
-  u_rowptr_.newsize(n + 1);
-
-  // Split, keeping the stored order within each row.
-  l_rowptr_(0) = 0;
-  u_rowptr_(0) = 0;
-  int lq = 0, uq = 0;
-  for (int i = 0; i < n; i++) {
-    for (int p = A.row_ptr(i); p < A.row_ptr(i + 1); p++) {
-      const int c = A.col_ind(p);
-      if (c < i) {
-        l_val_(lq) = A.val(p);
-        l_colind_(lq++) = c;
-      } else {
-        u_val_(uq) = A.val(p);
-        u_colind_(uq++) = c;
-      }
-    }
-    l_rowptr_(i + 1) = lq;
-    u_rowptr_(i + 1) = uq;
-  }
-
-  // Sort each factor row by column.
-  for (int i = 0; i < n; i++) {
-    QSort(l_colind_, l_val_, l_rowptr_(i), l_rowptr_(i + 1) - l_rowptr_(i));
-    QSort(u_colind_, u_val_, u_rowptr_(i), u_rowptr_(i + 1) - u_rowptr_(i));
-  }
-
-  // Every row must start its U part with its diagonal.
-  for (int i = 0; i < n; i++)
-    if (u_rowptr_(i) == u_rowptr_(i + 1) || u_colind_(u_rowptr_(i)) != i)
-      FailAt("no diagonal entry", "row", i);
+  Factor lower{l_val_, l_colind_, l_rowptr_, l_nz_};
+  Factor upper{u_val_, u_colind_, u_rowptr_, u_nz_};
+  SplitPattern(A, [](int c, int i) { return c < i; }, lower, upper);
+  RequireDiagonals(upper, n, false, "row");
 
   double* lv = Data(l_val_);
   const int* lc = Data(l_colind_);
@@ -130,12 +166,10 @@ void CompRow_ILUPreconditioner_double::solve(const MV_Vector_double& x, MV_Vecto
   RequireOrder(x, dim_[1]);
   RequireOrder(y, dim_[1]);
   double* work = nullptr;  // accepted and never read by the kernels
-  const int lower[3] = {0, 1, 1};
-  const int upper[3] = {0, 2, 0};
   // y = L^-1 x by forward substitution, then y = U^-1 y in place.
-  dcsrsm_(0, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_colind_), Data(l_rowptr_), Data(x),
+  dcsrsm_(0, M, 1, 1, nullptr, 1.0, kLower, Data(l_val_), Data(l_colind_), Data(l_rowptr_), Data(x),
           M, 0.0, AdvancedByOne(Data(y)), M, work, M);
-  dcsrsm_(0, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_colind_), Data(u_rowptr_), Data(y),
+  dcsrsm_(0, M, 1, 1, nullptr, 1.0, kUpper, Data(u_val_), Data(u_colind_), Data(u_rowptr_), Data(y),
           M, 0.0, AdvancedByOne(Data(y)), M, work, M);
 }
 
@@ -144,12 +178,10 @@ MV_Vector_double CompRow_ILUPreconditioner_double::trans_solve(const MV_Vector_d
   RequireOrder(x, dim_[1]);
   MV_Vector_double y(M);
   MV_Vector_double work(M);
-  const int lower[3] = {0, 1, 1};
-  const int upper[3] = {0, 2, 0};
   // (LU)^T y = x: y = U^-T x, then y = L^-T y in place.
-  dcsrsm_(1, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_colind_), Data(u_rowptr_), Data(x),
+  dcsrsm_(1, M, 1, 1, nullptr, 1.0, kUpper, Data(u_val_), Data(u_colind_), Data(u_rowptr_), Data(x),
           M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
-  dcsrsm_(1, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_colind_), Data(l_rowptr_), Data(y),
+  dcsrsm_(1, M, 1, 1, nullptr, 1.0, kLower, Data(l_val_), Data(l_colind_), Data(l_rowptr_), Data(y),
           M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
   return y;
 }
@@ -161,49 +193,10 @@ CompCol_ILUPreconditioner_double::CompCol_ILUPreconditioner_double(const CompCol
     : l_nz_(0), u_nz_(0), dim_{A.dim(0), A.dim(1)} {
   RequireSquare(A.dim(0), A.dim(1));
   const int n = A.dim(1);
-
-  for (int j = 0; j < n; j++) {
-    for (int p = A.col_ptr(j); p < A.col_ptr(j + 1); p++) {
-      if (A.row_ind(p) > j)
-        l_nz_++;
-      else
-        u_nz_++;
-    }
-  }
-  l_val_.newsize(l_nz_);
-  l_rowind_.newsize(l_nz_);
-  u_val_.newsize(u_nz_);
-  u_rowind_.newsize(u_nz_);
-  l_colptr_.newsize(n + 1);
-  u_colptr_.newsize(n + 1);
-
-  l_colptr_(0) = 0;
-  u_colptr_(0) = 0;
-  int lq = 0, uq = 0;
-  for (int j = 0; j < n; j++) {
-    for (int p = A.col_ptr(j); p < A.col_ptr(j + 1); p++) {
-      const int r = A.row_ind(p);
-      if (r > j) {
-        l_val_(lq) = A.val(p);
-        l_rowind_(lq++) = r;
-      } else {
-        u_val_(uq) = A.val(p);
-        u_rowind_(uq++) = r;
-      }
-    }
-    l_colptr_(j + 1) = lq;
-    u_colptr_(j + 1) = uq;
-  }
-
-  for (int j = 0; j < n; j++) {
-    QSort(l_rowind_, l_val_, l_colptr_(j), l_colptr_(j + 1) - l_colptr_(j));
-    QSort(u_rowind_, u_val_, u_colptr_(j), u_colptr_(j + 1) - u_colptr_(j));
-  }
-
-  // Every column must end its U part with its diagonal.
-  for (int j = 0; j < n; j++)
-    if (u_colptr_(j) == u_colptr_(j + 1) || u_rowind_(u_colptr_(j + 1) - 1) != j)
-      FailAt("no diagonal entry", "column", j);
+  Factor lower{l_val_, l_rowind_, l_colptr_, l_nz_};
+  Factor upper{u_val_, u_rowind_, u_colptr_, u_nz_};
+  SplitPattern(A, [](int r, int j) { return r > j; }, lower, upper);
+  RequireDiagonals(upper, n, true, "column");
 
   double* lv = Data(l_val_);
   const int* lr = Data(l_rowind_);
@@ -251,11 +244,9 @@ MV_Vector_double CompCol_ILUPreconditioner_double::solve(const MV_Vector_double&
   RequireOrder(x, dim_[1]);
   MV_Vector_double y(M);
   MV_Vector_double work(M);
-  const int lower[3] = {0, 1, 1};
-  const int upper[3] = {0, 2, 0};
-  dcscsm_(0, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_rowind_), Data(l_colptr_), Data(x),
+  dcscsm_(0, M, 1, 1, nullptr, 1.0, kLower, Data(l_val_), Data(l_rowind_), Data(l_colptr_), Data(x),
           M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
-  dcscsm_(0, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_rowind_), Data(u_colptr_), Data(y),
+  dcscsm_(0, M, 1, 1, nullptr, 1.0, kUpper, Data(u_val_), Data(u_rowind_), Data(u_colptr_), Data(y),
           M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
   return y;
 }
@@ -265,11 +256,9 @@ MV_Vector_double CompCol_ILUPreconditioner_double::trans_solve(const MV_Vector_d
   RequireOrder(x, dim_[1]);
   MV_Vector_double y(M);
   MV_Vector_double work(M);
-  const int lower[3] = {0, 1, 1};
-  const int upper[3] = {0, 2, 0};
-  dcscsm_(1, M, 1, 1, nullptr, 1.0, upper, Data(u_val_), Data(u_rowind_), Data(u_colptr_), Data(x),
+  dcscsm_(1, M, 1, 1, nullptr, 1.0, kUpper, Data(u_val_), Data(u_rowind_), Data(u_colptr_), Data(x),
           M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
-  dcscsm_(1, M, 1, 1, nullptr, 1.0, lower, Data(l_val_), Data(l_rowind_), Data(l_colptr_), Data(y),
+  dcscsm_(1, M, 1, 1, nullptr, 1.0, kLower, Data(l_val_), Data(l_rowind_), Data(l_colptr_), Data(y),
           M, 0.0, AdvancedByOne(Data(y)), M, Data(work), M);
   return y;
 }
