@@ -5,6 +5,7 @@
 #include "CompCol_Mat_double.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
+#include "compressed_lines.h"
 #include "matrix_text.h"
 #include "sparse_error.h"
 #include "spblas.h"
@@ -14,13 +15,8 @@ using sparse_detail::Data;
 
 CompCol_Mat_double::CompCol_Mat_double() : base_(0), nz_(0), dim_{0, 0} {}
 
-CompCol_Mat_double::CompCol_Mat_double(const CompCol_Mat_double& S)
-    : val_(S.val_),
-      rowind_(S.rowind_),
-      colptr_(S.colptr_),
-      base_(S.base_),
-      nz_(S.nz_),
-      dim_{S.dim_[0], S.dim_[1]} {}
+// Member-wise: every vector an owning copy.
+CompCol_Mat_double::CompCol_Mat_double(const CompCol_Mat_double&) = default;
 
 CompCol_Mat_double::CompCol_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base)
     : val_(val, nz), rowind_(r, nz), colptr_(c, N + 1), base_(base), nz_(nz), dim_{M, N} {}
@@ -37,12 +33,8 @@ CompCol_Mat_double::CompCol_Mat_double(const Coord_Mat_double& CO)
       base_(CO.base()),
       nz_(CO.NumNonzeros()),
       dim_{CO.dim(0), CO.dim(1)} {
-  const int N = dim_[1];
-  MV_Vector_int tally(N + 1, 0);
-  for (int k = 0; k < nz_; k++) tally(CO.col_ind(k))++;
-  colptr_(0) = 0;
-  for (int j = 0; j < N; j++) colptr_(j + 1) = colptr_(j) + tally(j);
-  tally = colptr_;
+  MV_Vector_int tally =
+      sparse_detail::LineCursors(dim_[1], nz_, [&CO](int k) { return CO.col_ind(k); }, colptr_);
   for (int k = 0; k < nz_; k++) {
     const int q = tally(CO.col_ind(k))++;
     val_(q) = CO.val(k);
@@ -59,12 +51,8 @@ CompCol_Mat_double::CompCol_Mat_double(const CompRow_Mat_double& R)
       nz_(R.NumNonzeros()),
       dim_{R.dim(0), R.dim(1)} {
   const int M = dim_[0];
-  const int N = dim_[1];
-  MV_Vector_int tally(N + 1, 0);
-  for (int k = 0; k < nz_; k++) tally(R.col_ind(k))++;
-  colptr_(0) = 0;
-  for (int j = 0; j < N; j++) colptr_(j + 1) = colptr_(j) + tally(j);
-  tally = colptr_;
+  MV_Vector_int tally =
+      sparse_detail::LineCursors(dim_[1], nz_, [&R](int k) { return R.col_ind(k); }, colptr_);
   int p = 0;
   for (int i = 0; i < M; i++) {
     for (; p < R.row_ptr(i + 1); p++) {
@@ -97,20 +85,15 @@ CompCol_Mat_double& CompCol_Mat_double::newsize(int M, int N, int nz) {
 }
 
 double CompCol_Mat_double::operator()(int i, int j) const {
-  if (i < 0 || j < 0 || i >= dim_[0] || j >= dim_[1]) {
-    std::cerr << "Array accessing exception -- out of bounds."
-              << "\n";
-    return 0.0;
-  }
-  for (int p = colptr_(j); p < colptr_(j + 1); p++)
-    if (rowind_(p) == i) return val_(p);
-  return 0.0;
+  if (i < 0 || j < 0 || i >= dim_[0] || j >= dim_[1]) return sparse_detail::ReportOutOfBounds();
+  const int p = sparse_detail::FindInLine(colptr_, rowind_, j, i);
+  return p < 0 ? 0.0 : val_(p);
 }
 
 double& CompCol_Mat_double::set(int i, int j) {
   if (i >= 0 && j >= 0 && i < dim_[0] && j < dim_[1]) {
-    for (int p = colptr_(j); p < colptr_(j + 1); p++)
-      if (rowind_(p) == i) return val_(p);
+    const int p = sparse_detail::FindInLine(colptr_, rowind_, j, i);
+    if (p >= 0) return val_(p);
   }
   sparse_detail::FailNotInStructure(i, j);
 }
@@ -139,16 +122,9 @@ MV_Vector_double CompCol_Mat_double::trans_mult(const MV_Vector_double& x) const
 }
 
 std::ostream& operator<<(std::ostream& s, const CompCol_Mat_double& A) {
-  sparse_detail::MatrixTextWriter out(s);
-  const int M = A.dim(0);
-  const int N = A.dim(1);
-  bool bottomRightListed = false;
-  for (int j = 0; j < N; j++) {
-    for (int p = A.col_ptr(j); p < A.col_ptr(j + 1); p++) {
-      out.Line(A.row_ind(p) + 1, j + 1, A.val(p));
-      if (j + 1 == N && A.row_ind(p) + 1 == M) bottomRightListed = true;
-    }
-  }
-  if (!bottomRightListed) out.Line(M, N, (M > 0 && N > 0) ? A(M - 1, N - 1) : 0.0);
+  sparse_detail::MatrixTextWriter out(s, A.dim(0), A.dim(1));
+  for (int j = 0; j < A.dim(1); j++)
+    for (int p = A.col_ptr(j); p < A.col_ptr(j + 1); p++) out.Entry(A.row_ind(p), j, A.val(p));
+  out.Finish(A);
   return s;
 }

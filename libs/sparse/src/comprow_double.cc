@@ -6,6 +6,7 @@
 #include "CompCol_Mat_double.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
+#include "compressed_lines.h"
 #include "matrix_text.h"
 #include "sparse_error.h"
 #include "spblas.h"
@@ -15,13 +16,8 @@ using sparse_detail::Data;
 
 CompRow_Mat_double::CompRow_Mat_double() : base_(0), nz_(0), dim_{0, 0} {}
 
-CompRow_Mat_double::CompRow_Mat_double(const CompRow_Mat_double& S)
-    : val_(S.val_),
-      rowptr_(S.rowptr_),
-      colind_(S.colind_),
-      base_(S.base_),
-      nz_(S.nz_),
-      dim_{S.dim_[0], S.dim_[1]} {}
+// Member-wise: every vector an owning copy.
+CompRow_Mat_double::CompRow_Mat_double(const CompRow_Mat_double&) = default;
 
 CompRow_Mat_double::CompRow_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base)
     : val_(val, nz), rowptr_(r, M + 1), colind_(c, nz), base_(base), nz_(nz), dim_{M, N} {}
@@ -37,12 +33,8 @@ CompRow_Mat_double::CompRow_Mat_double(const Coord_Mat_double& CO)
       base_(CO.base()),
       nz_(CO.NumNonzeros()),
       dim_{CO.dim(0), CO.dim(1)} {
-  const int M = dim_[0];
-  MV_Vector_int tally(M + 1, 0);
-  for (int k = 0; k < nz_; k++) tally(CO.row_ind(k))++;
-  rowptr_(0) = 0;
-  for (int i = 0; i < M; i++) rowptr_(i + 1) = rowptr_(i) + tally(i);
-  tally = rowptr_;
+  MV_Vector_int tally =
+      sparse_detail::LineCursors(dim_[0], nz_, [&CO](int k) { return CO.row_ind(k); }, rowptr_);
   for (int k = 0; k < nz_; k++) {
     const int q = tally(CO.row_ind(k))++;
     val_(q) = CO.val(k);
@@ -59,11 +51,8 @@ CompRow_Mat_double::CompRow_Mat_double(const CompCol_Mat_double& C)
       dim_{C.dim(0), C.dim(1)} {
   const int M = dim_[0];
   const int N = dim_[1];
-  MV_Vector_int tally(M + 1, 0);
-  for (int k = 0; k < nz_; k++) tally(C.row_ind(k))++;
-  rowptr_(0) = 0;
-  for (int i = 0; i < M; i++) rowptr_(i + 1) = rowptr_(i) + tally(i);
-  tally = rowptr_;
+  MV_Vector_int tally =
+      sparse_detail::LineCursors(M, nz_, [&C](int k) { return C.row_ind(k); }, rowptr_);
   int p = 0;
   for (int j = 0; j < N; j++) {
     for (; p < C.col_ptr(j + 1); p++) {
@@ -97,22 +86,17 @@ CompRow_Mat_double& CompRow_Mat_double::newsize(int M, int N, int nz) {
 
 double CompRow_Mat_double::operator()(int i, int j) const {
   // Out of bounds is reported but not fatal: the lookup answers 0.0.
-  if (i < 0 || j < 0 || i >= dim_[0] || j >= dim_[1]) {
-    std::cerr << "Array accessing exception -- out of bounds."
-              << "\n";
-    return 0.0;
-  }
-  for (int p = rowptr_(i); p < rowptr_(i + 1); p++)
-    if (colind_(p) == j) return val_(p);
-  return 0.0;
+  if (i < 0 || j < 0 || i >= dim_[0] || j >= dim_[1]) return sparse_detail::ReportOutOfBounds();
+  const int p = sparse_detail::FindInLine(rowptr_, colind_, i, j);
+  return p < 0 ? 0.0 : val_(p);
 }
 
 double& CompRow_Mat_double::set(int i, int j) {
   // A position outside the matrix is not in the structure either; testing the
   // bounds first keeps the search inside rowptr_.
   if (i >= 0 && j >= 0 && i < dim_[0] && j < dim_[1]) {
-    for (int p = rowptr_(i); p < rowptr_(i + 1); p++)
-      if (colind_(p) == j) return val_(p);
+    const int p = sparse_detail::FindInLine(rowptr_, colind_, i, j);
+    if (p >= 0) return val_(p);
   }
   sparse_detail::FailNotInStructure(i, j);
 }
@@ -143,17 +127,9 @@ MV_Vector_double CompRow_Mat_double::trans_mult(const MV_Vector_double& x) const
 }
 
 std::ostream& operator<<(std::ostream& s, const CompRow_Mat_double& A) {
-  sparse_detail::MatrixTextWriter out(s);
-  const int M = A.dim(0);
-  const int N = A.dim(1);
-  bool bottomRightListed = false;
-  for (int i = 0; i < M; i++) {
-    for (int p = A.row_ptr(i); p < A.row_ptr(i + 1); p++) {
-      out.Line(i + 1, A.col_ind(p) + 1, A.val(p));
-      if (i + 1 == M && A.col_ind(p) + 1 == N) bottomRightListed = true;
-    }
-  }
-  // A matrix without rows or columns has no bottom-right element to look up.
-  if (!bottomRightListed) out.Line(M, N, (M > 0 && N > 0) ? A(M - 1, N - 1) : 0.0);
+  sparse_detail::MatrixTextWriter out(s, A.dim(0), A.dim(1));
+  for (int i = 0; i < A.dim(0); i++)
+    for (int p = A.row_ptr(i); p < A.row_ptr(i + 1); p++) out.Entry(i, A.col_ind(p), A.val(p));
+  out.Finish(A);
   return s;
 }

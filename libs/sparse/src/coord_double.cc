@@ -14,13 +14,8 @@ using sparse_detail::Data;
 
 Coord_Mat_double::Coord_Mat_double() : base_(0), nz_(0), dim_{0, 0} {}
 
-Coord_Mat_double::Coord_Mat_double(const Coord_Mat_double& S)
-    : val_(S.val_),
-      rowind_(S.rowind_),
-      colind_(S.colind_),
-      base_(S.base_),
-      nz_(S.nz_),
-      dim_{S.dim_[0], S.dim_[1]} {}
+// Member-wise: every vector an owning copy.
+Coord_Mat_double::Coord_Mat_double(const Coord_Mat_double&) = default;
 
 Coord_Mat_double::Coord_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base)
     : val_(val, nz), rowind_(r, nz), colind_(c, nz), base_(base), nz_(nz), dim_{M, N} {}
@@ -120,15 +115,8 @@ MV_Vector_double Coord_Mat_double::trans_mult(const MV_Vector_double& x) const {
 }
 
 std::ostream& operator<<(std::ostream& s, const Coord_Mat_double& A) {
-  sparse_detail::MatrixTextWriter out(s);
-  const int M = A.dim(0);
-  const int N = A.dim(1);
-  bool bottomRightListed = false;
-  for (int k = 0; k < A.NumNonzeros(); k++) {
-    out.Line(A.row_ind(k) + 1, A.col_ind(k) + 1, A.val(k));
-    if (A.row_ind(k) + 1 == M && A.col_ind(k) + 1 == N) bottomRightListed = true;
-  }
-  // A matrix without rows or columns has no bottom-right element to look up.
-  if (!bottomRightListed) out.Line(M, N, (M > 0 && N > 0) ? A(M - 1, N - 1) : 0.0);
+  sparse_detail::MatrixTextWriter out(s, A.dim(0), A.dim(1));
+  for (int k = 0; k < A.NumNonzeros(); k++) out.Entry(A.row_ind(k), A.col_ind(k), A.val(k));
+  out.Finish(A);
   return s;
 }

@@ -12,6 +12,13 @@ namespace sparse_detail {
   exit(1);
 }
 
+// A lookup outside the matrix is reported, not fatal; the lookup answers 0.0.
+inline double ReportOutOfBounds() {
+  std::cerr << "Array accessing exception -- out of bounds."
+            << "\n";
+  return 0.0;
+}
+
 [[noreturn]] inline void FailNotInStructure(int i, int j) {
   std::cerr << "Array element (" << i << "," << j << ") not in sparse structure -- cannot assign."
             << "\n";
