@@ -137,8 +137,7 @@ void CompColSolve(int m, int n, int unitd, const T* /*dv*/, T alpha, const T* va
   }
 }
 
-// Checks of the entry points, in their fixed order. Returns the kernel choice:
-// lower (descra[1] == 1) and unit (descra[2] == 1).
+// Checks of the entry points, in their fixed order.
 template <class T>
 void CheckEntry(int transa, const int descra[], const T& beta) {
   if (descra[0] != 0) SpblasFail("Must have general matrix");
@@ -146,6 +145,38 @@ void CheckEntry(int transa, const int descra[], const T& beta) {
   if (transa != 0 && transa != 1 && transa != 2) SpblasFail("Bad transa");
   if (descra[1] != 1 && descra[1] != 2) SpblasFail("Bad descra[1]");
   if (descra[2] != 0 && descra[2] != 1) SpblasFail("Bad descra[2]");
+}
+
+template <class T>
+using Kernel = void (*)(int, int, int, const T*, T, const T*, const int*, const int*, const T*, int,
+                        T*, int);
+
+// The kernel for the orientation in which it reads the stored arrays, the
+// triangle (lower) and the diagonal (unit).
+template <class T>
+Kernel<T> Choose(bool rowKernels, bool lower, bool unit) {
+  if (rowKernels) {
+    if (lower) return unit ? CompRowSolve<T, true, true> : CompRowSolve<T, true, false>;
+    return unit ? CompRowSolve<T, false, true> : CompRowSolve<T, false, false>;
+  }
+  if (lower) return unit ? CompColSolve<T, true, true> : CompColSolve<T, true, false>;
+  return unit ? CompColSolve<T, false, true> : CompColSolve<T, false, false>;
+}
+
+// The body of the entry points, after their checks: lower is descra[1] == 1,
+// unit is descra[2] == 1. A transposed solve reuses the other orientation: the
+// compressed rows of T are the compressed columns of T^T, and a lower triangle
+// of T is an upper one of T^T.
+template <class T>
+void Solve(bool storedAsRows, int transa, int m, int n, int unitd, const T dv[], const T& alpha,
+           const int descra[], const T val[], const int indx[], const int pntr[], const T b[],
+           int ldb, const T& beta, T c[], int ldc) {
+  CheckEntry<T>(transa, descra, beta);
+  const bool transposed = transa != 0;
+  const bool lower = (descra[1] == 1) != transposed;
+  const bool unit = descra[2] == 1;
+  Choose<T>(storedAsRows != transposed, lower, unit)(m, n, unitd, dv, alpha, val, indx, pntr, b,
+                                                     ldb, c, ldc);
 }
 
 }  // namespace spsm
