@@ -28,8 +28,8 @@ class MV_Vector_impl {
   explicit MV_Vector_impl(int n);
   MV_Vector_impl(int n, const T& v);
   MV_Vector_impl(const T* d, int n);
-  MV_Vector_impl(T* d, int n);                // an owning copy, like the const overload
-  MV_Vector_impl(const MV_Vector_impl& m);    // always an owner, also from a view
+  MV_Vector_impl(T* d, int n);              // an owning copy, like the const overload
+  MV_Vector_impl(const MV_Vector_impl& m);  // always an owner, also from a view
   MV_Vector_impl(T* d, int N, ref_type i);
   MV_Vector_impl(const MV_Vector_impl& m, ref_type i);
   ~MV_Vector_impl();

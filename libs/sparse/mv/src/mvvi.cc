@@ -2,8 +2,8 @@
 // instantiated for int.
 #include <iostream>
 
-#include "MV_Vector_int.h"
 #include "MV_Vector_impl_members.h"
+#include "MV_Vector_int.h"
 
 template class mv_detail::MV_Vector_impl<int, MV_Vector_int>;
 
