@@ -158,6 +158,45 @@ void CoordMatVec(int m, int n, int k, const T& alpha, const T* val, const int* i
   }
 }
 
+// ---- the bodies of the entry points -----------------------------------------
+
+inline bool Transposed(int transa) { return transa == 1 || transa == 2; }
+
+// Checks the descriptor and scales C by beta; false when alpha == 0 leaves
+// nothing more to do.
+template <class T>
+bool Prologue(int m, int n, const T& alpha, const int descra[], const T& beta, T* c, int ldc) {
+  if (descra[0] != 0) SpblasFail("Must have general matrix");
+  ScaleRectangularArray<T>(m, n, c, ldc, beta);
+  return alpha != 0;
+}
+
+// C := beta*C + alpha*op(A)*B for A in compressed rows (storedAsRows) or
+// compressed columns: the compressed rows of A are the compressed columns of A^T.
+template <class T>
+void CompressedProduct(bool storedAsRows, int transa, int m, int n, int k, const T& alpha,
+                       const int descra[], const T* val, const int* indx, const int* pntr,
+                       const T* b, int ldb, const T& beta, T* c, int ldc) {
+  if (!Prologue<T>(m, n, alpha, descra, beta, c, ldc)) return;
+  if (storedAsRows != Transposed(transa))
+    CompRowMatVec<T>(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
+  else
+    CompColMatVec<T>(m, n, k, alpha, val, indx, pntr, b, ldb, c, ldc);
+}
+
+// The same for A in coordinates; transposing a coordinate matrix exchanges the
+// row and column arrays.
+template <class T>
+void CoordProduct(int transa, int m, int n, int k, const T& alpha, const int descra[], const T* val,
+                  const int* indx, const int* jndx, int nnz, const T* b, int ldb, const T& beta,
+                  T* c, int ldc) {
+  if (!Prologue<T>(m, n, alpha, descra, beta, c, ldc)) return;
+  if (Transposed(transa))
+    CoordMatVec<T>(m, n, k, alpha, val, jndx, indx, nnz, b, ldb, c, ldc);
+  else
+    CoordMatVec<T>(m, n, k, alpha, val, indx, jndx, nnz, b, ldb, c, ldc);
+}
+
 }  // namespace spmm
 
 #endif
