@@ -3,10 +3,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstddef>
@@ -17,6 +24,7 @@
 #include "FpTraps.h"
 #include "Image/EXR_IO.h"
 #include "MyViewer.h"
+#include "PreviewRecomposer.h"
 #include "Recompose.h"
 #include "floatSliderPlusImpl.h"
 
@@ -36,7 +44,25 @@ std::unique_ptr<float[]> getData(const Gridel& mat) {
   return data;
 }
 
-KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
+namespace {
+
+// The tooltip of mode k's slider: its place in the scale order, and the picture when the record
+// names it.
+QString ModeTip(int k, int M, const std::optional<DecompositionRecord>& record) {
+  QString tip = QStringLiteral("Mode %1 of %2").arg(k).arg(M);
+  if (M > 1 && k == 0) tip += QStringLiteral(": the finest detail");
+  if (k == M - 1) tip += QStringLiteral(": the residue, the coarsest part");
+  tip += QStringLiteral(".\nScale order: mode 0 the finest, mode %1 the residue.").arg(M - 1);
+  if (record) {
+    if (const auto size = record->Size())
+      tip += QStringLiteral("\nPicture: %1 x %2 pixels.").arg(size->first).arg(size->second);
+  }
+  return tip;
+}
+
+}  // namespace
+
+KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr), _path(path) {
   setupUi(this);
   std::cout << "Reading images." << std::endl;
   _eigen_vectors.clear();
@@ -68,9 +94,42 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
   }
   const int M = static_cast<int>(_eigen_vectors.size());
   _ranges.assign(_eigen_vectors.size(), std::make_pair(-1.0f, 3.0f));
+
+  // What the folder lacks or says that the picture cannot show is said in the window and on
+  // standard error; the window opens all the same.
+  const QString folder = QDir::cleanPath(QDir(QString::fromStdString(path)).absolutePath());
+  _record = ReadDecompositionRecord(path);
+  if (M == 0 && _w == 0)
+    _notices << QStringLiteral(
+                    "No decomposition in %1: no mode files (LumOut_0.bin, ...) and no colour "
+                    "ratio grids (RbyL.bin, GbyL.bin, BbyL.bin). Sifra writes them to "
+                    "output/BinData.")
+                    .arg(folder);
+  else if (M == 0)
+    _notices << QStringLiteral(
+                    "No mode files (LumOut_0.bin, ...) in %1: the picture shows the colour "
+                    "ratios only.")
+                    .arg(folder);
+  if (_record && _record->LinearDomain())
+    _notices << QStringLiteral(
+                    "%1/decomposition.txt says domain = linear, but the equalizer recomposes the "
+                    "modes as log luminance: the picture shown is not the decomposed one.")
+                    .arg(folder);
+  for (const QString& n : _notices) std::cerr << n.toLocal8Bit().constData() << std::endl;
   std::cout << "Building interface." << std::endl;
 
-  QVBoxLayout* controls = new QVBoxLayout(sliderFrame);
+  // The controls sit in a column that scrolls, so that any number of modes stays inside the
+  // window.
+  QVBoxLayout* column = new QVBoxLayout(sliderFrame);
+  column->setContentsMargins(0, 0, 0, 0);
+  QScrollArea* scroll = new QScrollArea(sliderFrame);
+  scroll->setObjectName(QStringLiteral("controlScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QWidget* content = new QWidget(scroll);
+  content->setObjectName(QStringLiteral("controlColumn"));
+  QVBoxLayout* controls = new QVBoxLayout(content);
   QPushButton* save = new QPushButton(QStringLiteral("Save EXR image"), sliderFrame);
   controls->addWidget(save);
   QCheckBox* average = new QCheckBox(QStringLiteral("Scale around mean"), sliderFrame);
@@ -96,20 +155,107 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
     s->setProperty("max", QVariant(static_cast<double>(_ranges[k].second)));
     s->setValue(1.0f);
     s->setProperty("label", QVariant(QStringLiteral("Mode coefficient ") + QString::number(k)));
+    s->setToolTip(ModeTip(k, M, _record));
     controls->addWidget(s);
     connect(s, SIGNAL(valueChanged(float)), this, SLOT(sliderUpdated()));
     _sliders.push_back(s);
   }
   controls->addStretch();
+  scroll->setWidget(content);
+  // As wide as the controls, with room for the scroll bar.
+  scroll->setMinimumWidth(content->sizeHint().width() +
+                          scroll->verticalScrollBar()->sizeHint().width());
+  column->addWidget(scroll);
 
   _pix.reset(new float[static_cast<std::size_t>(_w) * _h * 4]());
   _current_coefs.assign(_sliders.size(), 0.0f);
-  _viewer = new MyViewer(nullptr, _w, _h, _pix.get());
+  {
+    const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
+    PlaneSet full;
+    full.w = _w;
+    full.h = _h;
+    for (const auto& m : _eigen_vectors) full.modes.push_back(m.get());
+    for (int c = 0; c < 3; ++c) full.ratios[c] = _col_channels[c].get();
+    _preview.reset(
+        new PreviewRecomposer(full, _gamma, RecomposeThreads(static_cast<std::size_t>(_w) * _h)));
+  }
+  _viewer = new MyViewer(nullptr, _w, _h, nullptr);
+  _viewer->setFrameSource([this](const ViewTransform& view, PreviewFrame& frame) {
+    const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
+    const std::vector<float> ones(_current_coefs.size(), 1.0f);
+    const PixelRect r = _preview->VisibleRect(view, _preview->LevelFor(view.Scale()));
+    _preview->Render(view, _show_original ? ones : _current_coefs, _av_policy, _show_what, frame,
+                     RecomposeThreads(r.Count()));
+  });
   QVBoxLayout* image = new QVBoxLayout(imageFrame);
-  image->addWidget(_viewer);
-  adjustSize();
+  image->addWidget(_viewer, 1);
+  QHBoxLayout* viewRow = new QHBoxLayout();
+  QPushButton* fit = new QPushButton(QStringLiteral("Fit"), imageFrame);
+  fit->setToolTip(QStringLiteral("Show the whole picture (F, 0 or a double click)"));
+  QPushButton* one = new QPushButton(QStringLiteral("1:1"), imageFrame);
+  one->setToolTip(QStringLiteral("One screen pixel per picture pixel (1)"));
+  QPushButton* before = new QPushButton(QStringLiteral("Before (hold)"), imageFrame);
+  before->setObjectName(QStringLiteral("beforeButton"));
+  before->setToolTip(
+      QStringLiteral("Shows the picture with every coefficient at 1 while held (B)"));
+  _status = new QLabel(imageFrame);
+  _status->setObjectName(QStringLiteral("statusLine"));
+  _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  viewRow->addWidget(fit);
+  viewRow->addWidget(one);
+  viewRow->addWidget(before);
+  viewRow->addWidget(_status, 1);
+  image->addLayout(viewRow);
+  if (!_notices.isEmpty()) {
+    QLabel* notice = new QLabel(_notices.join(QStringLiteral("\n")), imageFrame);
+    notice->setObjectName(QStringLiteral("noticeLine"));
+    notice->setWordWrap(true);
+    notice->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    image->addWidget(notice);
+  }
+  connect(fit, &QPushButton::clicked, _viewer, &MyViewer::fitView);
+  connect(one, &QPushButton::clicked, _viewer, &MyViewer::oneToOne);
+  connect(before, &QPushButton::pressed, this, [this] { setShowOriginal(true); });
+  connect(before, &QPushButton::released, this, [this] { setShowOriginal(false); });
+  connect(_viewer, &MyViewer::originalHeld, this, &KalvoWidget::setShowOriginal);
+  connect(_viewer, &MyViewer::viewChanged, this, &KalvoWidget::updateStatus);
+  updateStatus();
+  fitWindowToScreen();
 
   sliderUpdated();
+}
+
+void KalvoWidget::fitWindowToScreen() {
+  // The view asks for the picture's size, as far as the screen leaves room beside the control
+  // column; the window then opens within the screen whatever the picture's size.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect avail = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+  // Room for a window manager's frame and title, which are outside the widget.
+  const int frameW = 16;
+  const int frameH = 48;
+  const QSize column = sliderFrame->sizeHint();
+  const int chrome = imageFrame->sizeHint().height() - _viewer->sizeHint().height();
+  const int maxW = avail.width() - frameW - column.width() - 24;
+  const int maxH = avail.height() - frameH - chrome - 12;
+  _viewer->setPreferredSize(
+      QSize(std::max(64, std::min(_w, maxW)), std::max(64, std::min(_h, maxH))));
+  adjustSize();
+  resize(size().boundedTo(QSize(avail.width() - frameW, avail.height() - frameH)));
+  move(avail.topLeft());
+}
+
+void KalvoWidget::updateStatus() {
+  const QString folder = QDir::cleanPath(QDir(QString::fromStdString(_path)).absolutePath());
+  const int M = static_cast<int>(_eigen_vectors.size());
+  QString text = QStringLiteral("%1  \u2014  %2 x %3 pixels  \u2014  %4 mode%5")
+                     .arg(folder)
+                     .arg(_w)
+                     .arg(_h)
+                     .arg(M)
+                     .arg(M == 1 ? QString() : QStringLiteral("s"));
+  if (_viewer != nullptr)
+    text += QStringLiteral("  \u2014  view %1%").arg(std::lround(_viewer->view().Scale() * 100));
+  _status->setText(text);
 }
 
 KalvoWidget::~KalvoWidget() = default;
@@ -140,6 +286,28 @@ void KalvoWidget::setShowWhat(int b) {
   updateImage();
 }
 
+void KalvoWidget::setShowOriginal(bool b) {
+  if (_show_original == b) return;
+  _show_original = b;
+  _viewer->invalidateFrame();
+}
+
+const float* KalvoWidget::exactImage() {
+  if (_pix_stale) {
+    // The recomposition is the equalizer's own arithmetic: it runs under the traps also when
+    // called from the event loop, where they are off for Qt and the OpenGL driver.
+    const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
+    RecomposeInput in;
+    for (const auto& m : _eigen_vectors) in.modes.push_back(m.get());
+    for (int c = 0; c < 3; ++c) in.ratios[c] = _col_channels[c].get();
+    in.n = static_cast<std::size_t>(_w) * _h;
+    Recompose(in, _current_coefs, _av_policy, _gamma, _show_what, _pix.get(),
+              RecomposeThreads(in.n));
+    _pix_stale = false;
+  }
+  return _pix.get();
+}
+
 void KalvoWidget::saveExrImage() {
   const QString name =
       QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save exr image."), QStringLiteral("."),
@@ -149,7 +317,7 @@ void KalvoWidget::saveExrImage() {
   // file that gets written.
   const QByteArray file = QFile::encodeName(name);
   try {
-    t_EXR_IO<float>::SaveEXR(file.constData(), _w, _h, _pix.get(), 4);
+    t_EXR_IO<float>::SaveEXR(file.constData(), _w, _h, exactImage(), 4);
   } catch (const std::exception& e) {
     std::cerr << e.what() << std::endl;
     QMessageBox::warning(this, QStringLiteral("Save EXR image"), QString::fromLocal8Bit(e.what()));
@@ -157,13 +325,7 @@ void KalvoWidget::saveExrImage() {
 }
 
 void KalvoWidget::updateImage() {
-  // The recomposition is the equalizer's own arithmetic: it runs under the traps also when
-  // called from the event loop, where they are off for Qt and the OpenGL driver.
-  const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
-  RecomposeInput in;
-  for (const auto& m : _eigen_vectors) in.modes.push_back(m.get());
-  for (int c = 0; c < 3; ++c) in.ratios[c] = _col_channels[c].get();
-  in.n = static_cast<std::size_t>(_w) * _h;
-  Recompose(in, _current_coefs, _av_policy, _gamma, _show_what, _pix.get(), RecomposeThreads(in.n));
-  _viewer->update();
+  // The view recomposes what it shows when it next draws; the full image waits until needed.
+  _pix_stale = true;
+  _viewer->invalidateFrame();
 }

@@ -1,20 +1,29 @@
 // KalvoWidget: the equalizer window. Loads one decomposition (three chroma ratio grids and the
 // unbroken run of luminance mode files from index 0), gives every mode a coefficient slider and
 // recomposes the shown image whenever a control changes.
+//
+// The view shows a frame recomposed at the resolution it is shown at (PreviewRecomposer); the
+// full-resolution, exact recomposition is made when something needs it (exactImage(): saving),
+// from the same settings.
 #ifndef KALVOWIDGET_H
 #define KALVOWIDGET_H
 
+#include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "DecompositionRecord.h"
 #include "Gridel.h"
 #include "ui_KalvoW.h"
 
 class FloatSliderPlus;
 class MyViewer;
+class PreviewRecomposer;
+class QLabel;
 
 // Throws std::runtime_error("incompatible sizes") when X and Y differ in row or column count.
 void checkSize(const Gridel& X, const Gridel& Y);
@@ -36,9 +45,20 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   void setAveragePolicy(bool b);
   void coefsChanged(int n);
   void setShowWhat(int b);
+  // While true the view shows the picture with every coefficient at 1.
+  void setShowOriginal(bool b);
+
+ public:
+  // The full-resolution recomposition of the current settings, exactly as the controls'
+  // updates always computed it: what "Save EXR image" writes. Recomputed only after a change.
+  const float* exactImage();
+  // What the window told the user about the folder (also written to standard error).
+  const QStringList& notices() const { return _notices; }
 
  private:
   void updateImage();
+  void updateStatus();
+  void fitWindowToScreen();
 
   std::vector<std::unique_ptr<const float[]>> _eigen_vectors;
   std::vector<std::pair<float, float>> _ranges;
@@ -52,6 +72,13 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   int _show_what;
   MyViewer* _viewer;
   std::unique_ptr<float[]> _pix;
+  bool _pix_stale = true;
+  bool _show_original = false;
+  std::unique_ptr<PreviewRecomposer> _preview;
+  std::string _path;
+  std::optional<DecompositionRecord> _record;
+  QStringList _notices;
+  QLabel* _status = nullptr;
 };
 
 #endif

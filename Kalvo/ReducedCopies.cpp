@@ -1,0 +1,96 @@
+// ReducedCopies: the halvings, plane by plane over threads (each plane is one job, so the split
+// changes no value).
+#include "ReducedCopies.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <thread>
+
+#include "FpTraps.h"
+
+std::vector<float> HalvePlane(const float* src, int w, int h) {
+  const int hw = (w + 1) / 2;
+  const int hh = (h + 1) / 2;
+  std::vector<float> dst(static_cast<std::size_t>(hw) * hh);
+  for (int y = 0; y < hh; ++y) {
+    const float* r0 = src + static_cast<std::size_t>(2 * y) * w;
+    const float* r1 = 2 * y + 1 < h ? r0 + w : nullptr;
+    float* out = dst.data() + static_cast<std::size_t>(y) * hw;
+    for (int x = 0; x < hw; ++x) {
+      const int a = 2 * x;
+      const bool two = a + 1 < w;
+      float sum = r0[a];
+      int count = 1;
+      if (two) sum += r0[a + 1], ++count;
+      if (r1 != nullptr) {
+        sum += r1[a], ++count;
+        if (two) sum += r1[a + 1], ++count;
+      }
+      out[x] = count == 4 ? sum * 0.25f : sum / static_cast<float>(count);
+    }
+  }
+  return dst;
+}
+
+namespace {
+
+// job(i) for i in [0, count), spread over up to `threads` threads under the caller's traps.
+template <typename Job>
+void EachOnThreads(std::size_t count, unsigned threads, Job job) {
+  const std::size_t t = std::max<std::size_t>(1, std::min<std::size_t>(threads, count));
+  const int traps = fegetexcept();
+  std::vector<std::thread> pool;
+  for (std::size_t w = 1; w < t; ++w)
+    pool.emplace_back([=, &job] {
+      const ScopedFpTraps sameTraps(traps);
+      for (std::size_t i = w; i < count; i += t) job(i);
+    });
+  for (std::size_t i = 0; i < count; i += t) job(i);
+  for (auto& th : pool) th.join();
+}
+
+}  // namespace
+
+ReducedCopies::ReducedCopies(const PlaneSet& full, float gamma, unsigned threads) {
+  _levels.push_back(full);
+  _levels[0].ratioPowers[0] = _levels[0].ratioPowers[1] = _levels[0].ratioPowers[2] = nullptr;
+  const double invGamma = 1.0 / static_cast<double>(gamma);
+  while (std::max(_levels.back().w, _levels.back().h) > kSmallestSide) {
+    const PlaneSet& from = _levels.back();
+    const std::size_t M = from.modes.size();
+    // Planes 0..M-1 the modes, M..M+2 the ratios, M+3..M+5 the ratios' powers.
+    std::vector<std::vector<float>> planes(M + 6);
+    EachOnThreads(M + 3, threads, [&](std::size_t i) {
+      const float* src = i < M ? from.modes[i] : from.ratios[i - M];
+      planes[i] = HalvePlane(src, from.w, from.h);
+      if (i >= M) {
+        std::vector<float>& p = planes[i + 3];
+        p.resize(planes[i].size());
+        // As Recompose powers: in double precision, the result stored as float. A ratio is
+        // never negative in a decomposition; should a file hold one, it shows as black.
+        for (std::size_t k = 0; k < p.size(); ++k) {
+          const double x = planes[i][k];
+          p[k] = x > 0.0 ? static_cast<float>(std::pow(x, invGamma)) : 0.0f;
+        }
+      }
+    });
+    PlaneSet to;
+    to.w = (from.w + 1) / 2;
+    to.h = (from.h + 1) / 2;
+    for (auto& p : planes) _store.push_back(std::move(p));
+    const std::size_t base = _store.size() - (M + 6);
+    for (std::size_t k = 0; k < M; ++k) to.modes.push_back(_store[base + k].data());
+    for (int c = 0; c < 3; ++c) {
+      to.ratios[c] = _store[base + M + c].data();
+      to.ratioPowers[c] = _store[base + M + 3 + c].data();
+    }
+    _levels.push_back(std::move(to));
+  }
+}
+
+std::size_t ReducedCopies::Bytes() const {
+  std::size_t b = 0;
+  for (const auto& p : _store) b += p.capacity() * sizeof(float);
+  return b;
+}
