@@ -36,7 +36,8 @@ inline float Select(bool c, float a, float b) {
 }
 
 // 2^x = 2^i * 2^f with i = floor(x), f in [0, 1); 2^f = sqrt(2) * e^u with u = (f - 1/2) ln 2,
-// |u| <= 0.347, by its Taylor polynomial of degree 5 (relative error below 2.5e-6).
+// |u| <= 0.347, by its Taylor polynomial of degree 5 (relative error below 4e-6, rounding
+// included).
 inline float Exp2Inline(float x) {
   x = Select(x < -126.0f, -126.0f, x);
   x = Select(x > 126.0f, 126.0f, x);
