@@ -201,6 +201,8 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr), _path(path
   _status = new QLabel(imageFrame);
   _status->setObjectName(QStringLiteral("statusLine"));
   _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long folder name is cut rather than widening the window.
+  _status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   viewRow->addWidget(fit);
   viewRow->addWidget(one);
   viewRow->addWidget(before);

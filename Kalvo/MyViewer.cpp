@@ -148,8 +148,9 @@ void MyViewer::wheelEvent(QWheelEvent* e) {
   // One notch (120) zooms by the square root of 2.
   const double notches = e->angleDelta().y() / 120.0;
   if (notches != 0.0) {
+    // The centre of the pixel under the pointer, in view coordinates (y up).
     const QPointF p = e->position();
-    zoomAbout(p.x(), height() - p.y(), std::pow(2.0, notches / 2.0));
+    zoomAbout(p.x() + 0.5, height() - p.y() - 0.5, std::pow(2.0, notches / 2.0));
   }
   e->accept();
 }

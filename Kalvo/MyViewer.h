@@ -39,7 +39,10 @@ class MyViewer : public QGLViewer {
 
   // Layouts size a child from its hint: the window asks for the picture's size, bounded by the
   // screen.
-  void setPreferredSize(const QSize& s) { _preferred = s; }
+  void setPreferredSize(const QSize& s) {
+    _preferred = s;
+    updateGeometry();  // layouts keep the old hint until told
+  }
   QSize sizeHint() const override { return _preferred; }
 
  public slots:
