@@ -201,13 +201,15 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr), _path(path
   _status = new QLabel(imageFrame);
   _status->setObjectName(QStringLiteral("statusLine"));
   _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  // A long folder name is cut rather than widening the window.
+  // A long folder name wraps rather than widening the window.
+  _status->setWordWrap(true);
   _status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   viewRow->addWidget(fit);
   viewRow->addWidget(one);
   viewRow->addWidget(before);
-  viewRow->addWidget(_status, 1);
+  viewRow->addStretch(1);
   image->addLayout(viewRow);
+  image->addWidget(_status);
   if (!_notices.isEmpty()) {
     QLabel* notice = new QLabel(_notices.join(QStringLiteral("\n")), imageFrame);
     notice->setObjectName(QStringLiteral("noticeLine"));
@@ -241,8 +243,9 @@ void KalvoWidget::fitWindowToScreen() {
   const int maxH = avail.height() - frameH - chrome - 12;
   _viewer->setPreferredSize(
       QSize(std::max(64, std::min(_w, maxW)), std::max(64, std::min(_h, maxH))));
-  adjustSize();
-  resize(size().boundedTo(QSize(avail.width() - frameW, avail.height() - frameH)));
+  // Not adjustSize(), which would also cut the window to two thirds of the screen.
+  layout()->activate();
+  resize(sizeHint().boundedTo(QSize(avail.width() - frameW, avail.height() - frameH)));
   move(avail.topLeft());
 }
 
