@@ -3,6 +3,8 @@
 // flag; all arithmetic is ordinary single precision, hence the same bits on every machine.
 #include "FastRecompose.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cfenv>
 #include <cstddef>
@@ -217,6 +219,14 @@ void FastRecomposeBytes(const PlaneSet& planes, const FastRecomposeSettings& set
               0xff000000u;
     std::memcpy(rgba + 4 * at, px, 4 * static_cast<std::size_t>(n));
   });
+}
+
+unsigned FrameThreads(std::size_t pixels) {
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = std::max(1, CPU_COUNT(&set));
+  const std::size_t wanted = std::max<std::size_t>(1, pixels / 65536);
+  return static_cast<unsigned>(std::min<std::size_t>({wanted, cores, 16}));
 }
 
 float FastExp2(float x) { return Exp2Inline(x); }

@@ -6,6 +6,7 @@
 #ifndef FASTRECOMPOSE_H
 #define FASTRECOMPOSE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,11 @@ void FastRecompose(const PlaneSet& planes, const FastRecomposeSettings& set, con
 // The same, each value clamped to [0, 1] and rounded to 8 bits, alpha 255: what the view uploads.
 void FastRecomposeBytes(const PlaneSet& planes, const FastRecomposeSettings& set,
                         const PixelRect& rect, std::uint8_t* rgba, unsigned threads = 1);
+
+// Threads worth using for a frame of `pixels` pixels: one per 65536 pixels, at most the cores
+// this process may run on (its CPU affinity, so a process pinned to two cores uses two), at
+// most 16.
+unsigned FrameThreads(std::size_t pixels);
 
 // The approximations themselves, exposed for their tests.
 float FastExp2(float x);          // 2^x for x in [-126, 126]; clamped outside

@@ -185,7 +185,7 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr), _path(path
     const std::vector<float> ones(_current_coefs.size(), 1.0f);
     const PixelRect r = _preview->VisibleRect(view, _preview->LevelFor(view.Scale()));
     _preview->Render(view, _show_original ? ones : _current_coefs, _av_policy, _show_what, frame,
-                     RecomposeThreads(r.Count()));
+                     FrameThreads(r.Count()));
   });
   QVBoxLayout* image = new QVBoxLayout(imageFrame);
   image->addWidget(_viewer, 1);

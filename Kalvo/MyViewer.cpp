@@ -56,6 +56,15 @@ void MyViewer::panBy(double dx, double dy) {
   Changed();
 }
 
+void MyViewer::initializeGL() {
+  // A new context (the view is re-parented into the window's layout after it was made): the
+  // texture of the old one is gone.
+  QGLViewer::initializeGL();
+  _texture = 0;
+  _textureW = _textureH = -1;
+  _stale = true;
+}
+
 void MyViewer::resizeGL(int width, int height) {
   QGLViewer::resizeGL(width, height);
   _view.SetView(width, height);
@@ -77,8 +86,17 @@ void MyViewer::DrawFrame() {
     _source(_view, _frame);
     _stale = false;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, _frame.rect.Width(), _frame.rect.Height(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, _frame.rgba.data());
+    const int w = _frame.rect.Width();
+    const int h = _frame.rect.Height();
+    // A frame of the size of the last one reuses its texture's storage.
+    if (w == _textureW && h == _textureH) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, _frame.rgba.data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   _frame.rgba.data());
+      _textureW = w;
+      _textureH = h;
+    }
   }
   if (_frame.rect.Count() == 0) return;
   // Blocky pixels from 1:1 on, so that single pixels can be judged; a smooth reduction below.

@@ -56,6 +56,7 @@ class MyViewer : public QGLViewer {
   void originalHeld(bool held);
 
  protected:
+  void initializeGL() override;
   void draw() override;
   void resizeGL(int width, int height) override;
   void mousePressEvent(QMouseEvent* e) override;
@@ -78,6 +79,8 @@ class MyViewer : public QGLViewer {
   PreviewFrame _frame;
   bool _stale = true;
   unsigned int _texture = 0;
+  int _textureW = -1;
+  int _textureH = -1;
   bool _dragging = false;
   QPoint _last;
   QSize _preferred;
