@@ -60,6 +60,17 @@ QString ModeTip(int k, int M, const std::optional<DecompositionRecord>& record) 
   return tip;
 }
 
+// The status line: the folder, the picture's size and the number of modes.
+QString StatusText(const std::string& path, int w, int h, int M) {
+  const QString folder = QDir::cleanPath(QDir(QString::fromStdString(path)).absolutePath());
+  return QStringLiteral("%1  \u2014  %2 x %3 pixels  \u2014  %4 mode%5")
+      .arg(folder)
+      .arg(w)
+      .arg(h)
+      .arg(M)
+      .arg(M == 1 ? QString() : QStringLiteral("s"));
+}
+
 }  // namespace
 
 KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr), _path(path) {
@@ -208,6 +219,11 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr), _path(path
   viewRow->addWidget(one);
   viewRow->addWidget(before);
   viewRow->addStretch(1);
+  // The scale on the button row, so that zooming never re-wraps the status line (which would
+  // resize the view).
+  _zoom = new QLabel(imageFrame);
+  _zoom->setObjectName(QStringLiteral("zoomLabel"));
+  viewRow->addWidget(_zoom);
   image->addLayout(viewRow);
   image->addWidget(_status);
   if (!_notices.isEmpty()) {
@@ -223,6 +239,7 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr), _path(path
   connect(before, &QPushButton::released, this, [this] { setShowOriginal(false); });
   connect(_viewer, &MyViewer::originalHeld, this, &KalvoWidget::setShowOriginal);
   connect(_viewer, &MyViewer::viewChanged, this, &KalvoWidget::updateStatus);
+  _status->setText(StatusText(path, _w, _h, M));
   updateStatus();
   fitWindowToScreen();
 
@@ -250,17 +267,9 @@ void KalvoWidget::fitWindowToScreen() {
 }
 
 void KalvoWidget::updateStatus() {
-  const QString folder = QDir::cleanPath(QDir(QString::fromStdString(_path)).absolutePath());
-  const int M = static_cast<int>(_eigen_vectors.size());
-  QString text = QStringLiteral("%1  \u2014  %2 x %3 pixels  \u2014  %4 mode%5")
-                     .arg(folder)
-                     .arg(_w)
-                     .arg(_h)
-                     .arg(M)
-                     .arg(M == 1 ? QString() : QStringLiteral("s"));
-  if (_viewer != nullptr)
-    text += QStringLiteral("  \u2014  view %1%").arg(std::lround(_viewer->view().Scale() * 100));
-  _status->setText(text);
+  const double scale = _viewer->view().Scale();
+  _zoom->setText(QStringLiteral("%1%2").arg(std::lround(scale * 100)).arg(QChar('%')) +
+                 (_viewer->view().Fitted() ? QStringLiteral(" (fit)") : QString()));
 }
 
 KalvoWidget::~KalvoWidget() = default;

@@ -79,6 +79,7 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   std::optional<DecompositionRecord> _record;
   QStringList _notices;
   QLabel* _status = nullptr;
+  QLabel* _zoom = nullptr;
 };
 
 #endif
