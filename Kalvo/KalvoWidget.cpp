@@ -223,6 +223,8 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr), _path(path
   // resize the view).
   _zoom = new QLabel(imageFrame);
   _zoom->setObjectName(QStringLiteral("zoomLabel"));
+  _zoom->setMinimumWidth(_zoom->fontMetrics().horizontalAdvance(QStringLiteral("3200% (fit)")));
+  _zoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   viewRow->addWidget(_zoom);
   image->addLayout(viewRow);
   image->addWidget(_status);

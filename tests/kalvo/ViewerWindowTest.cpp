@@ -216,13 +216,22 @@ class ViewerWindowTest : public QObject {
     QVERIFY(view->view().Scale() >= 1.0);  // a small picture is enlarged to fit
     bright("fitted");
 
-    // Six notches up about the pixel: eight times the scale, the pixel stays under the pointer.
-    const ViewTransform before = view->view();
-    const QPoint at(int(before.ToViewX(px)), view->height() - 1 - int(before.ToViewY(py)));
-    for (int i = 0; i < 6; ++i) Wheel(view, at, 120);
-    QCOMPARE(view->view().Scale(), before.Scale() * 8);
+    // Four notches up about the pixel: four times the scale, and the picture larger than the
+    // view both ways (until then it is kept centred along the axis where it is smaller).
+    const auto pointer = [&] {
+      const ViewTransform& t = view->view();
+      return QPoint(int(t.ToViewX(px)), view->height() - 1 - int(t.ToViewY(py)));
+    };
+    const double fitted = view->view().Scale();
+    for (int i = 0; i < 4; ++i) Wheel(view, pointer(), 120);
+    QCOMPARE(view->view().Scale(), fitted * 4);
     QVERIFY(view->view().PictureWidth() * view->view().Scale() > view->width());
     QVERIFY(view->view().PictureHeight() * view->view().Scale() > view->height());
+    // One more: the pixel stays under the pointer.
+    const ViewTransform before = view->view();
+    const QPoint at = pointer();
+    Wheel(view, at, 120);
+    QCOMPARE(view->view().Scale(), before.Scale() * std::sqrt(2.0));
     QVERIFY(std::fabs(view->view().ToViewX(px) - before.ToViewX(px)) <= 0.5);
     QVERIFY(std::fabs(view->view().ToViewY(py) - before.ToViewY(py)) <= 0.5);
     bright("zoomed");
