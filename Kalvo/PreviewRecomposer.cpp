@@ -25,8 +25,9 @@ PreviewRecomposer::PreviewRecomposer(const PlaneSet& full, float gamma, unsigned
 
 int PreviewRecomposer::LevelFor(double scale) const {
   int l = 0;
-  // The small margin keeps a scale of exactly 1/2^l on level l despite rounding.
+  // The small margins keep a scale of exactly 1/2^l on level l despite rounding.
   while (l + 1 < _copies.Levels() && std::ldexp(1.0, l + 1) * scale <= 1.0 + 1e-9) ++l;
+  if (scale < 1.0 && l + 1 < _copies.Levels() && std::ldexp(1.0, l + 1) * scale <= 1.5 + 1e-9) ++l;
   return l;
 }
 

@@ -1,7 +1,9 @@
 // PreviewRecomposer: the frame the image view shows, recomposed at the resolution it is shown
-// at. Smaller than 1:1 it reads the reduced copy whose resolution is the lowest that is still
-// at least the view's; at 1:1 and beyond, the full-resolution planes. Either way only the
-// part of the picture inside the view is recomposed, by FastRecomposeBytes.
+// at. Smaller than 1:1 it reads a reduced copy: the lowest resolution that is still at least
+// the view's, or the next lower one when that one is enlarged by no more than 1.5 (then the
+// frame has fewer than half the pixels); at 1:1 and beyond, the full-resolution planes. Either
+// way only the part of the picture inside the view is recomposed, by FastRecomposeBytes, so a
+// frame never has more than 16/9 of the view's pixels.
 #ifndef PREVIEWRECOMPOSER_H
 #define PREVIEWRECOMPOSER_H
 
@@ -27,7 +29,8 @@ class PreviewRecomposer {
   // sums them.
   PreviewRecomposer(const PlaneSet& full, float gamma, unsigned threads = 1);
 
-  // The level shown at view scale `scale`: the largest l with 2^l <= 1 / scale.
+  // The level shown at view scale `scale`: the largest l with 2^l <= 1 / scale, or l + 1 when
+  // 2^(l + 1) <= 1.5 / scale.
   int LevelFor(double scale) const;
   // The level's pixels that the view shows (clipped to the level).
   PixelRect VisibleRect(const ViewTransform& view, int level) const;

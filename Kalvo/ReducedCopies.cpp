@@ -54,8 +54,25 @@ void EachOnThreads(std::size_t count, unsigned threads, Job job) {
 
 ReducedCopies::ReducedCopies(const PlaneSet& full, float gamma, unsigned threads) {
   _levels.push_back(full);
-  _levels[0].ratioPowers[0] = _levels[0].ratioPowers[1] = _levels[0].ratioPowers[2] = nullptr;
   const double invGamma = 1.0 / static_cast<double>(gamma);
+  // As Recompose powers: in double precision, the result stored as float. A ratio is never
+  // negative in a decomposition; should a file hold one, it shows as black.
+  const auto powers = [invGamma](const float* x, std::size_t n) {
+    std::vector<float> p(n);
+    for (std::size_t k = 0; k < n; ++k)
+      p[k] = x[k] > 0.0f ? static_cast<float>(std::pow(static_cast<double>(x[k]), invGamma)) : 0.0f;
+    return p;
+  };
+  // Level 0's powers too: at 1:1 and beyond they spare two of the three powers per pixel.
+  {
+    const std::size_t n = static_cast<std::size_t>(full.w) * full.h;
+    std::vector<std::vector<float>> p(3);
+    EachOnThreads(3, threads, [&](std::size_t c) { p[c] = powers(full.ratios[c], n); });
+    for (int c = 0; c < 3; ++c) {
+      _store.push_back(std::move(p[c]));
+      _levels[0].ratioPowers[c] = _store.back().data();
+    }
+  }
   while (std::max(_levels.back().w, _levels.back().h) > kSmallestSide) {
     const PlaneSet& from = _levels.back();
     const std::size_t M = from.modes.size();
@@ -64,27 +81,18 @@ ReducedCopies::ReducedCopies(const PlaneSet& full, float gamma, unsigned threads
     EachOnThreads(M + 3, threads, [&](std::size_t i) {
       const float* src = i < M ? from.modes[i] : from.ratios[i - M];
       planes[i] = HalvePlane(src, from.w, from.h);
-      if (i >= M) {
-        std::vector<float>& p = planes[i + 3];
-        p.resize(planes[i].size());
-        // As Recompose powers: in double precision, the result stored as float. A ratio is
-        // never negative in a decomposition; should a file hold one, it shows as black.
-        for (std::size_t k = 0; k < p.size(); ++k) {
-          const double x = planes[i][k];
-          p[k] = x > 0.0 ? static_cast<float>(std::pow(x, invGamma)) : 0.0f;
-        }
-      }
+      if (i >= M) planes[i + 3] = powers(planes[i].data(), planes[i].size());
     });
     PlaneSet to;
     to.w = (from.w + 1) / 2;
     to.h = (from.h + 1) / 2;
-    for (auto& p : planes) _store.push_back(std::move(p));
-    const std::size_t base = _store.size() - (M + 6);
-    for (std::size_t k = 0; k < M; ++k) to.modes.push_back(_store[base + k].data());
+    for (std::size_t k = 0; k < M; ++k) to.modes.push_back(planes[k].data());
     for (int c = 0; c < 3; ++c) {
-      to.ratios[c] = _store[base + M + c].data();
-      to.ratioPowers[c] = _store[base + M + 3 + c].data();
+      to.ratios[c] = planes[M + c].data();
+      to.ratioPowers[c] = planes[M + 3 + c].data();
     }
+    // Moving a vector keeps its data where it is, so the pointers above stay valid.
+    for (auto& p : planes) _store.push_back(std::move(p));
     _levels.push_back(std::move(to));
   }
 }

@@ -2,7 +2,8 @@
 // zoomed-out view. Level l holds, for every mode and ratio plane, the averages of the blocks of
 // 2^l x 2^l full-resolution pixels (blocks at the top and right edges hold what is left), made
 // by averaging 2 x 2 blocks of level l - 1; and each ratio average to the power 1 / gamma.
-// Level 0 is the full-resolution planes themselves, which the copies do not own.
+// Level 0 is the full-resolution planes themselves, which the copies do not own, with the
+// ratios' powers, which they do.
 #ifndef REDUCEDCOPIES_H
 #define REDUCEDCOPIES_H
 
@@ -22,7 +23,8 @@ class ReducedCopies {
 
   int Levels() const { return static_cast<int>(_levels.size()); }  // level 0 included
   const PlaneSet& Level(int l) const { return _levels[l]; }
-  // Bytes held by the reduced levels (level 0 is not counted: it is the loaded planes).
+  // Bytes held by the copies: the reduced levels and level 0's ratio powers (not the loaded
+  // planes).
   std::size_t Bytes() const;
 
  private:

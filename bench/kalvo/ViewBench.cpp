@@ -116,6 +116,36 @@ void BM_SliderToFrame(benchmark::State& state) {
   state.counters["scale"] = view.view().Scale();
 }
 
+// The share of the drawing alone: the view redrawn with the frame it has (no recomposition, no
+// upload), for a picture of range(0) megapixels, fitted. Software OpenGL under Xvfb draws and
+// composes the 1600 x 1000 view on the CPU.
+void BM_RedrawOnly(benchmark::State& state) {
+  Picture& p = Get(int(state.range(0)));
+  const std::vector<float> coefs(kModes, 1.0f);
+  MyViewer view(nullptr, p.w, p.h, nullptr);
+  view.setFixedSize(1600, 1000);
+  view.setFrameSource([&](const ViewTransform& t, PreviewFrame& frame) {
+    const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
+    p.preview->Render(t, coefs, false, ShowEqualized, frame, FrameThreads(1 << 30));
+  });
+  int swapped = 0;
+  QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&] { ++swapped; });
+  view.show();
+  if (!QTest::qWaitForWindowExposed(&view)) {
+    state.SkipWithError("the view was not shown");
+    return;
+  }
+  QTest::qWait(50);
+  for (auto _ : state) {
+    const int before = swapped;
+    view.update();
+    while (swapped == before) QApplication::processEvents(QEventLoop::AllEvents);
+    view.makeCurrent();
+    glFinish();
+    view.doneCurrent();
+  }
+}
+
 void BM_FullSave(benchmark::State& state) {
   Picture& p = Get(int(state.range(0)));
   const std::size_t n = static_cast<std::size_t>(p.w) * p.h;
@@ -158,6 +188,7 @@ void SliderArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ReducedCopies)->ArgName("MP")->Arg(1)->Arg(12)->Arg(24)->Iterations(1);
 BENCHMARK(BM_SliderToFrame)->Apply(SliderArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RedrawOnly)->ArgName("MP")->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FullSave)
     ->ArgNames({"MP", "threads"})
     ->Args({1, 0})

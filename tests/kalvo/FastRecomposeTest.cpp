@@ -196,25 +196,30 @@ TEST(ReducedCopies, LevelsAreBlockAveragesDownToTheSmallestSide) {
       EXPECT_NEAR(l2.ratios[2][at], r, 1e-5);
       EXPECT_FLOAT_EQ(l2.ratioPowers[2][at], float(std::pow(double(l2.ratios[2][at]), 1 / 2.2)));
     }
-  // Per level the modes, the ratios and their powers, each a quarter of the level above.
-  EXPECT_EQ(copies.Bytes(), sizeof(float) * (515 * 300 + 258 * 150 + 129 * 75) * 8);
+  EXPECT_FLOAT_EQ(copies.Level(0).ratioPowers[1][77],
+                  float(std::pow(double(p.ratios[1][77]), 1 / 2.2)));
+  EXPECT_EQ(copies.Level(0).ratioPowers[0][0], 0.0f);  // a zero ratio
+  // Per reduced level the modes, the ratios and their powers, each a quarter of the level
+  // above; and level 0's powers.
+  EXPECT_EQ(copies.Bytes(),
+            sizeof(float) * ((515 * 300 + 258 * 150 + 129 * 75) * 8 + 1030 * 600 * 3));
 }
 
 TEST(PreviewRecomposer, TheFrameIsTheRecompositionOfTheReducedPlanesInView) {
   const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
   const Planes p = Make(1000, 700, 3);
   const PreviewRecomposer preview(p.Set(), kGamma, 2);
-  EXPECT_EQ(preview.LevelFor(1.0), 0);
-  EXPECT_EQ(preview.LevelFor(4.0), 0);
-  EXPECT_EQ(preview.LevelFor(0.5), 1);
-  EXPECT_EQ(preview.LevelFor(0.3), 1);
-  EXPECT_EQ(preview.LevelFor(0.25), 2);
-  EXPECT_EQ(preview.LevelFor(0.001), preview.Copies().Levels() - 1);
+  // The copy with at least the view's resolution, or the next smaller one when it is enlarged
+  // by no more than 1.5.
+  const std::pair<double, int> levels[] = {
+      {4.0, 0}, {1.0, 0}, {0.8, 0},  {0.74, 1}, {0.5, 1},
+      {0.4, 1}, {0.3, 2}, {0.25, 2}, {0.2, 2},  {0.001, preview.Copies().Levels() - 1}};
+  for (const auto& [scale, level] : levels) EXPECT_EQ(preview.LevelFor(scale), level) << scale;
 
   for (bool av : {false, true}) {
     ViewTransform view;
-    view.SetView(300, 200);
-    view.SetPicture(1000, 700);  // fitted at 2/7: level 1, the whole picture
+    view.SetView(450, 300);
+    view.SetPicture(1000, 700);  // fitted at 3/7: level 1, the whole picture
     const std::vector<float> coefs = {2.5f, 1, -0.5f};
     PreviewFrame frame;
     preview.Render(view, coefs, av, ShowEqualized, frame, 2);
@@ -242,19 +247,19 @@ TEST(PreviewRecomposer, TheFrameIsTheRecompositionOfTheReducedPlanesInView) {
       }
   }
 
-  // Zoomed in to 2:1 about a point: full resolution, only the part in view.
+  // Zoomed in to 2:1 about the centre: full resolution, only the part in view.
   ViewTransform view;
-  view.SetView(300, 200);
+  view.SetView(450, 300);
   view.SetPicture(1000, 700);
-  view.ZoomAbout(150, 100, 7.0);
+  view.ZoomAbout(225, 150, 2.0 / view.Scale());
   ASSERT_DOUBLE_EQ(view.Scale(), 2.0);
   PreviewFrame frame;
   preview.Render(view, {1, 1, 1}, false, ShowLuminance, frame, 1);
   EXPECT_EQ(frame.level, 0);
-  EXPECT_EQ(frame.rect.Width(), 150);
-  EXPECT_EQ(frame.rect.Height(), 100);
-  EXPECT_EQ(frame.rect.x0, 425);
-  EXPECT_EQ(frame.rect.y0, 300);
+  EXPECT_EQ(frame.rect.x0, 387);  // the view shows [387.5, 612.5) x [275, 425)
+  EXPECT_EQ(frame.rect.Width(), 226);
+  EXPECT_EQ(frame.rect.y0, 275);
+  EXPECT_EQ(frame.rect.Height(), 150);
 }
 
 }  // namespace
