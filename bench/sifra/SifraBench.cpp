@@ -25,7 +25,7 @@
 #include "EMDecomposer2D.h"
 #include "Gridel.h"
 #include "NHLSOpt.h"
-#include "SifraJob.h"
+#include "ImageReading.h"
 
 extern char** environ;
 namespace fs = std::filesystem;

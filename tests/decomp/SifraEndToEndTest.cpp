@@ -16,7 +16,7 @@
 #include <string>
 
 #include "Gridel.h"
-#include "SifraJob.h"
+#include "ImageReading.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "SifraJob.h"
+#include "OutputLayout.h"
+#include "SifraWords.h"
 
 namespace {
 
