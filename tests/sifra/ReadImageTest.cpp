@@ -1,8 +1,8 @@
 // Image reading and colour separation, and the job's exits, in process.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "ImageReading.h"
 #include "OutputLayout.h"
