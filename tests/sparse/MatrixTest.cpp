@@ -6,7 +6,7 @@
 #include "CompCol_Mat_double.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
-#include "sparse_test_support.h"
+#include "SparseTestSupport.h"
 
 namespace {
 

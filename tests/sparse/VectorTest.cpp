@@ -5,7 +5,7 @@
 #include "MV_Vector_double.h"
 #include "MV_Vector_int.h"
 #include "mvblas_double.h"
-#include "sparse_test_support.h"
+#include "SparseTestSupport.h"
 
 namespace {
 
