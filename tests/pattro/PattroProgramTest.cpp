@@ -1,10 +1,11 @@
 // The Pattro program run as a whole in a temporary working folder: exit statuses, the messages
 // on each stream, and what is (not) written.
 #include <Magick++.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "RunProgram.h"
 #include "TempWorkDir.h"
 
 namespace {
@@ -14,20 +15,10 @@ struct Outcome {
   std::string out, err;
 };
 
-// Runs Pattro with the given arguments, each quoted so that blanks stay inside it.
+// Runs Pattro with the given arguments in the working folder.
 Outcome RunPattro(const std::vector<std::string>& args) {
-  std::string cmd = std::string("'") + PATTRO_BIN + "'";
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  cmd += " >stdout.txt 2>stderr.txt";
-  const int raw = std::system(cmd.c_str());
-  Outcome r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream o("stdout.txt"), e("stderr.txt");
-  r.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
-  r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-  std::filesystem::remove("stdout.txt");
-  std::filesystem::remove("stderr.txt");
-  return r;
+  const RunResult r = RunIn(".", PATTRO_BIN, args);
+  return {r.Status, r.Out, r.Err};
 }
 
 int Lines(const std::string& text) {

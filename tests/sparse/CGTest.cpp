@@ -1,10 +1,9 @@
 // Preconditioned conjugate gradient: symmetric positive definite systems
 // against a dense solve, the documented edge cases, and breakdowns, which must
 // stop the iteration rather than divide by zero (checked with traps on).
-#include "CG.h"
-
 #include <fenv.h>
 
+#include "CG.h"
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
 #include "SparseTestSupport.h"
@@ -13,11 +12,8 @@ namespace {
 
 using sparse_test::Dense;
 using sparse_test::FromDense;
+using sparse_test::MakeCoord;
 using sparse_test::Triplets;
-
-Coord_Mat_double MakeCoord(Triplets t) {
-  return Coord_Mat_double(t.rows, t.cols, t.nz(), t.v.data(), t.r.data(), t.c.data(), 0);
-}
 
 // Floating-point traps on for the lifetime of the object, as in the programs.
 class TrapsOn {
