@@ -1,15 +1,16 @@
-// Floating-point traps of the equalizer: division by zero and invalid operations end the
-// process instead of spreading infinities or NaNs through the image.
+// Floating-point traps of the programs: a division by zero or an invalid operation in our own
+// arithmetic ends the process instead of spreading infinities or NaNs through the results.
 //
-// The traps cover the equalizer's own arithmetic (loading, and every recomposition), not the
-// code of Qt and of the OpenGL driver that runs in the event loop: Mesa's software rasterizer,
-// for one, compares NaNs while it creates a context, which a trap would turn into a crash.
+// The traps are for our own code. Where a third-party library runs its own arithmetic under our
+// calls (Qt and the OpenGL driver in the equalizer's event loop, for one: Mesa's software
+// rasterizer compares NaNs while it creates a context), a ScopedFpTraps switches them off
+// around it.
 #ifndef FPTRAPS_H
 #define FPTRAPS_H
 
 #include <cfenv>
 
-// The traps the equalizer uses, switched on division by zero first.
+// Switches on the traps every program uses, division by zero first; the first thing a main does.
 inline void EnableFpTraps() {
   feenableexcept(FE_DIVBYZERO);
   feenableexcept(FE_INVALID);
@@ -24,7 +25,10 @@ class ScopedFpTraps {
   ScopedFpTraps(const ScopedFpTraps&) = delete;
   ScopedFpTraps& operator=(const ScopedFpTraps&) = delete;
 
-  static constexpr int Equalizer = FE_DIVBYZERO | FE_INVALID;
+  // The mask EnableFpTraps sets.
+  static constexpr int Ours = FE_DIVBYZERO | FE_INVALID;
+  // The same mask under the name the equalizer's code knows it by.
+  static constexpr int Equalizer = Ours;
 
  private:
   static void Set(int traps) {

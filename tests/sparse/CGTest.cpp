@@ -1,10 +1,9 @@
 // Preconditioned conjugate gradient: symmetric positive definite systems
 // against a dense solve, the documented edge cases, and breakdowns, which must
 // stop the iteration rather than divide by zero (checked with traps on).
-#include <fenv.h>
-
 #include "CG.h"
 #include "Coord_Mat_double.h"
+#include "FpTraps.h"
 #include "ILUPreconditioner_double.h"
 #include "SparseTestSupport.h"
 
@@ -14,13 +13,6 @@ using sparse_test::Dense;
 using sparse_test::FromDense;
 using sparse_test::MakeCoord;
 using sparse_test::Triplets;
-
-// Floating-point traps on for the lifetime of the object, as in the programs.
-class TrapsOn {
- public:
-  TrapsOn() { feenableexcept(FE_DIVBYZERO | FE_INVALID); }
-  ~TrapsOn() { fedisableexcept(FE_DIVBYZERO | FE_INVALID); }
-};
 
 // A symmetric positive definite 5-point stencil with random symmetric weights.
 Triplets SpdStencil(unsigned seed, int rows, int cols) {
@@ -138,7 +130,7 @@ TEST(CgTest, BreakdownStopsWithoutDividingByZero) {
     MV_Vector_double x(2, 0.0);
     int maxIter = 10;
     double tol = 1e-8;
-    TrapsOn traps;
+    const ScopedFpTraps traps(ScopedFpTraps::Ours);
     EXPECT_EQ(CG(A, x, b, M, maxIter, tol), 1);
     EXPECT_EQ(maxIter, 10);
     EXPECT_EQ(tol, 1.0);
@@ -152,7 +144,7 @@ TEST(CgTest, BreakdownStopsWithoutDividingByZero) {
     MV_Vector_double x(2, 0.0);
     int maxIter = 10;
     double tol = 1e-8;
-    TrapsOn traps;
+    const ScopedFpTraps traps(ScopedFpTraps::Ours);
     EXPECT_EQ(CG(A, x, b, SignFlipPreconditioner(), maxIter, tol), 1);
     EXPECT_EQ(maxIter, 10);
     EXPECT_EQ(tol, 1.0);
