@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FileContents.h"
+#include "GridRows.h"
 #include "Gridel.h"
 #include "TempFolder.h"
 
@@ -25,12 +26,6 @@ void Append(Bytes& B, double v) {
   unsigned char Raw[8];
   std::memcpy(Raw, &v, 8);
   B.insert(B.end(), Raw, Raw + 8);
-}
-
-std::uint64_t Bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, 8);
-  return b;
 }
 
 TEST(GridFile, TwoByThreeExampleBytes) {
@@ -79,10 +74,7 @@ TEST(GridFile, RoundTripIsBitExact) {
   ASSERT_TRUE(G.BinaryWrite(Path));
   testing::internal::GetCapturedStdout();
 
-  Gridel Back(Path);
-  ASSERT_EQ(Back.NRows(), 2);
-  ASSERT_EQ(Back.NCols(), 5);
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(Bits(Back(k / 5, k % 5)), Bits(Specials[k])) << k;
+  EXPECT_TRUE(SameBits(Gridel(Path), G));
 }
 
 TEST(GridFile, EmptyGridWritesNothingAndLeavesAFileUntouched) {

@@ -88,8 +88,7 @@ TEST(NormalizedGrad, SmallGridsAndSmallTargets) {
   // A 4 x 4 grid has no interior: nothing is written.
   Gridel Norm = ConstantGrid(4, 4, -7.0);
   ConstantGrid(4, 4, 1.0).NormalizedGrad(Norm);
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(Norm(r, c), -7.0);
+  EXPECT_TRUE(SameBits(Norm, ConstantGrid(4, 4, -7.0)));
   // A target smaller than the grid gets only the interior points it covers.
   Gridel Small = ConstantGrid(3, 4, -7.0);
   ConstantGrid(6, 6, 1.0).NormalizedGrad(Small);
