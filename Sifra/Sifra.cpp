@@ -1,16 +1,15 @@
 // Sifra, the decomposer: Sifra [options] [--] <picture> [<number of modes>] [Linear|linear]
 #include <Magick++.h>
 
-#include <cfenv>
 #include <iostream>
 
+#include "FpTraps.h"
 #include "SifraCommandLine.h"
 #include "SifraJob.h"
 
 int main(int argc, char** argv) {
   // A division by zero or an invalid operation anywhere in the run ends the process.
-  feenableexcept(FE_DIVBYZERO);
-  feenableexcept(FE_INVALID);
+  EnableFpTraps();
   Magick::InitializeMagick(argv[0]);
 
   const SifraCommand Command = ReadSifraCommandLine(argc, argv);
