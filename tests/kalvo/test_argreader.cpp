@@ -63,7 +63,8 @@ TEST(KalvoOptions, AcceptedCommandLinesGiveThePath) {
   };
   for (const auto& c : cases) {
     Argv a(c.args);
-    EXPECT_EQ(ReadKalvoOptions(a.argc(), a.argv()), c.path) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(ReadKalvoOptions(a.argc(), a.argv()).path, c.path)
+        << ::testing::PrintToString(c.args);
   }
 }
 
