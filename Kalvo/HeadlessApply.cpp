@@ -3,7 +3,6 @@
 #include "HeadlessApply.h"
 
 #include <charconv>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -24,12 +23,6 @@ int WholeNumber(const std::string& option, const std::string& text) {
   if (r.ec != std::errc() || r.ptr != e)
     throw std::runtime_error(option + " " + text + ": not a whole number");
   return v;
-}
-
-std::string AbsoluteFolder(const std::string& folder) {
-  std::error_code ec;
-  const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), ec);
-  return ec ? folder : p.string();
 }
 
 }  // namespace

@@ -21,13 +21,11 @@ inline HeadlessRequest ReadKalvoOptions(int argc, char** argv) {
   as >> parameter('p', "path", filename,
                   "path where to find the input data (Luminance and RGB channels)", false) >>
       parameter('o', "output", r.output,
-                "write the recomposed picture to this file (.png, .tif, .jpg or .exr) instead of "
-                "opening a window",
-                false) >>
+                "write the picture to this file (.png .tif .jpg .exr) without a window", false) >>
       parameter('c', "coefficients", r.coefficients,
-                "gains in mode order, comma-separated (missing ones are 1)", false) >>
+                "gains in mode order, comma-separated; missing ones are 1", false) >>
       flag('m', "around-mean", r.aroundMean, "scale each mode around its mean") >>
-      parameter('s', "settings", r.settings, "take gains and around-mean from a settings file",
+      parameter('s', "settings", r.settings, "take the gains and -m from this settings file",
                 false) >>
       parameter('\0', "depth", r.depth, "bits per channel for PNG and TIFF: 8 or 16", false) >>
       parameter('\0', "quality", r.quality, "JPEG quality, 1 to 100", false) >>

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -33,6 +34,12 @@ std::vector<std::string> SplitCommas(const std::string& s) {
 }
 
 }  // namespace
+
+std::string AbsoluteFolder(const std::string& folder) {
+  std::error_code ec;
+  const auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), ec);
+  return ec ? folder : p.string();
+}
 
 std::string FormatGain(float g) {
   char buf[32];

@@ -37,6 +37,10 @@ void WriteSettingsFile(const std::string& name, const KalvoSettings& s);
 // `note` receives a sentence saying what did not fit, or nothing when the counts agree.
 std::vector<float> FitGains(const KalvoSettings& s, std::size_t modes, std::string& note);
 
+// The folder as an absolute name without "." or ".." parts (as given when that fails), the form
+// the settings record.
+std::string AbsoluteFolder(const std::string& folder);
+
 // One gain in the shortest decimal form that reads back as the same float ("1", "0.1", "-2.5").
 std::string FormatGain(float g);
 // A gain as the settings files and -c write it: a finite decimal number, surrounding spaces
