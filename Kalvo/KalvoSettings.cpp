@@ -165,14 +165,16 @@ std::vector<float> FitGains(const KalvoSettings& s, std::size_t modes, std::stri
   std::vector<float> g(modes, 1.0f);
   std::copy_n(s.gains.begin(), std::min(modes, s.gains.size()), g.begin());
   note.clear();
-  if (s.gains.size() > modes) {
-    note = "the settings are for " + std::to_string(s.gains.size()) +
-           " modes, the decomposition has " + std::to_string(modes) + ": the gains of modes " +
-           std::to_string(modes) + " to " + std::to_string(s.gains.size() - 1) + " are not used";
-  } else if (s.gains.size() < modes) {
-    note = "the settings are for " + std::to_string(s.gains.size()) +
-           " modes, the decomposition has " + std::to_string(modes) + ": modes " +
-           std::to_string(s.gains.size()) + " to " + std::to_string(modes - 1) + " keep gain 1";
-  }
+  const std::size_t given = s.gains.size();
+  if (given == modes) return g;
+  const std::size_t first = std::min(given, modes), last = std::max(given, modes) - 1;
+  const std::string which = first == last
+                                ? "mode " + std::to_string(first)
+                                : "modes " + std::to_string(first) + " to " + std::to_string(last);
+  note = "the settings are for " + std::to_string(given) + " modes, the decomposition has " +
+         std::to_string(modes) + ": " +
+         (given > modes ? (first == last ? "the gain of " + which + " is not used"
+                                         : "the gains of " + which + " are not used")
+                        : which + (first == last ? " keeps gain 1" : " keep gain 1"));
   return g;
 }

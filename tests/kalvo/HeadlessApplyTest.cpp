@@ -233,9 +233,9 @@ TEST_F(HeadlessApply, SavedSettingsAppliedGiveTheSameFile) {
   std::ofstream(dir_.File("two.kalvo")) << "format = 1\nmodes = 2\ngains = 1.25, 0.1\n";
   o = Run({"-p", data_, "-o", "fit.png", "-s", "two.kalvo", "-m"});
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
-            "two.kalvo: the settings are for 2 modes, the decomposition has 3: modes 2 to 2 keep "
-            "gain 1");
+  EXPECT_EQ(
+      o.out.substr(0, o.out.find('\n')),
+      "two.kalvo: the settings are for 2 modes, the decomposition has 3: mode 2 keeps gain 1");
   ASSERT_EQ(Run({"-p", data_, "-o", "fit2.png", "-c", "1.25,0.1,1", "-m"}).status, 0);
   EXPECT_EQ(Slurp(dir_.File("fit.png")), Slurp(dir_.File("fit2.png")));
 }

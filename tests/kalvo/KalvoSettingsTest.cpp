@@ -94,9 +94,9 @@ TEST(KalvoSettings, GainsFitAnotherModeCountAndSaySo) {
   EXPECT_EQ(FitGains(s, 3, note), s.gains);
   EXPECT_EQ(note, "");
   EXPECT_EQ(FitGains(s, 2, note), (std::vector<float>{0.5f, 2.0f}));
-  EXPECT_EQ(note,
-            "the settings are for 3 modes, the decomposition has 2: the gains of modes 2 to 2 are "
-            "not used");
+  EXPECT_EQ(
+      note,
+      "the settings are for 3 modes, the decomposition has 2: the gain of mode 2 is not used");
   EXPECT_EQ(FitGains(s, 5, note), (std::vector<float>{0.5f, 2.0f, 3.0f, 1.0f, 1.0f}));
   EXPECT_EQ(note,
             "the settings are for 3 modes, the decomposition has 5: modes 3 to 4 keep gain 1");
