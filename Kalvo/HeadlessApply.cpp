@@ -71,8 +71,9 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
   if (!r.settings.empty()) start = ReadSettingsFile(r.settings);
 
   const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  const LoadedDecomposition d = LoadDecomposition(r.path, hw);
-  const std::size_t M = d.modes.size();
+  auto d = std::make_unique<LoadedDecomposition>(LoadDecomposition(r.path, hw));
+  const std::size_t M = d->modes.size();
+  const int rows = d->rows, cols = d->cols;
 
   KalvoSettings use;
   use.gains.assign(M, 1.0f);
@@ -94,18 +95,19 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
   use.decomposition = AbsoluteFolder(r.path);
 
   if (picture) {
-    const RecomposeInput in = d.Input();
-    const unsigned threads = RecomposeThreads(in.n);
-    std::unique_ptr<float[]> pix(new float[4 * in.n]);
+    const std::size_t n = d->Pixels();
+    const unsigned threads = RecomposeThreads(n);
+    std::unique_ptr<float[]> pix(new float[4 * n]);
     {
       const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
       // Linear values are the same recomposition without the 1/2.2 step: x^(1/1) is x exactly.
-      Recompose(in, use.gains, use.aroundMean, eo.linear ? 1.0f : 2.2f, use.show, pix.get(),
+      Recompose(d->Input(), use.gains, use.aroundMean, eo.linear ? 1.0f : 2.2f, use.show, pix.get(),
                 threads);
     }
-    const ClipCounts c = ExportImage(r.output, d.cols, d.rows, pix.get(), eo, threads);
-    out << "Wrote " << r.output << ": " << d.cols << " x " << d.rows << ", "
-        << FormatName(eo.format) << ", ";
+    d.reset();  // the grids are not needed any more; the encoder needs the memory
+    const ClipCounts c = ExportImage(r.output, cols, rows, std::move(pix), eo, threads);
+    out << "Wrote " << r.output << ": " << cols << " x " << rows << ", " << FormatName(eo.format)
+        << ", ";
     if (eo.format == ImageFormat::Exr) {
       out << "half-float";
     } else {

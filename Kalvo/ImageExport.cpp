@@ -37,7 +37,8 @@ void SplitRows(std::size_t count, unsigned threads, Job job) {
 
 std::uint16_t Level(float v, double top) {
   const double c = v < 0.0f ? 0.0 : (v > 1.0f ? 1.0 : static_cast<double>(v));
-  return static_cast<std::uint16_t>(std::floor(c * top + 0.5));
+  // Non-negative, so truncation is the floor: the nearest level, halves upwards.
+  return static_cast<std::uint16_t>(c * top + 0.5);
 }
 
 void InitializeMagickOnce() {
@@ -130,7 +131,11 @@ QuantizedPicture Quantize(int w, int h, const float* pix, int depth, unsigned th
   return q;
 }
 
-std::vector<unsigned char> EncodePicture(const QuantizedPicture& q, const ExportOptions& o) {
+EncodedPicture::EncodedPicture(std::shared_ptr<Magick::Blob> blob) : _blob(std::move(blob)) {}
+const void* EncodedPicture::Data() const { return _blob->data(); }
+std::size_t EncodedPicture::Size() const { return _blob->length(); }
+
+EncodedPicture EncodePicture(const QuantizedPicture& q, const ExportOptions& o) {
   // ImageMagick's own arithmetic runs with the traps off.
   const ScopedFpTraps off(0);
   InitializeMagickOnce();
@@ -147,14 +152,22 @@ std::vector<unsigned char> EncodePicture(const QuantizedPicture& q, const Export
   img.image()->gamma = o.linear ? 1.0 : 1.0 / 2.2;
   img.comment(o.linear ? "Kalvo recomposition: linear values (gamma 1)"
                        : "Kalvo recomposition: gamma-encoded values (gamma 1/2.2)");
-  Magick::Blob blob;
-  img.write(&blob);
-  const unsigned char* b = static_cast<const unsigned char*>(blob.data());
-  return std::vector<unsigned char>(b, b + blob.length());
+  auto blob = std::make_shared<Magick::Blob>();
+  try {
+    img.write(blob.get());
+  } catch (const Magick::Warning&) {
+    // A warning still leaves the encoded file behind; only a missing one is a failure.
+    if (blob->length() == 0) throw;
+  }
+  return EncodedPicture(std::move(blob));
 }
 
-ClipCounts ExportImage(const std::string& file, int w, int h, const float* pix,
-                       const ExportOptions& o, unsigned threads) {
+namespace {
+
+// Both forms of ExportImage: `pix` is the buffer, `release` frees it once it has been used.
+template <typename Release>
+ClipCounts Export(const std::string& file, int w, int h, const float* pix, const ExportOptions& o,
+                  unsigned threads, Release release) {
   CheckExportOptions(o);
   if (o.format == ImageFormat::Exr) {
     const ClipCounts c =
@@ -170,13 +183,28 @@ ClipCounts ExportImage(const std::string& file, int w, int h, const float* pix,
     temp.Commit();
     return c;
   }
-  const QuantizedPicture q = Quantize(w, h, pix, o.depth, threads);
-  std::vector<unsigned char> bytes;
+  QuantizedPicture q = Quantize(w, h, pix, o.depth, threads);
+  release();
+  const ClipCounts clipped = q.clipped;
   try {
-    bytes = EncodePicture(q, o);
-  } catch (const std::exception& e) {
+    const EncodedPicture bytes = EncodePicture(q, o);
+    q = QuantizedPicture();
+    WriteFileWhole(file, bytes.Data(), bytes.Size());
+  } catch (const Magick::Exception& e) {
     throw std::runtime_error("cannot encode " + file + ": " + e.what());
   }
-  WriteFileWhole(file, bytes.data(), bytes.size());
-  return q.clipped;
+  return clipped;
+}
+
+}  // namespace
+
+ClipCounts ExportImage(const std::string& file, int w, int h, const float* pix,
+                       const ExportOptions& o, unsigned threads) {
+  return Export(file, w, h, pix, o, threads, [] {});
+}
+
+ClipCounts ExportImage(const std::string& file, int w, int h, std::unique_ptr<float[]> pix,
+                       const ExportOptions& o, unsigned threads) {
+  const float* p = pix.get();
+  return Export(file, w, h, p, o, threads, [&pix] { pix.reset(); });
 }

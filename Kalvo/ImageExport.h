@@ -8,8 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace Magick {
+class Blob;
+}
 
 enum class ImageFormat { Png, Tiff, Jpeg, Exr };
 
@@ -36,13 +41,31 @@ struct ClipCounts {
   std::size_t black = 0;
 };
 
+// Leaves new elements uninitialised: a picture's samples are all written once, and clearing a
+// large picture first would cost a pass over it.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // Upright integer samples, R, G, B per pixel, top row first, on the 16-bit scale whatever the
 // depth (an 8-bit level l is stored as 257 * l, which ImageMagick writes back as l).
 struct QuantizedPicture {
   int width = 0;
   int height = 0;
   int depth = 8;
-  std::vector<std::uint16_t> samples;
+  std::vector<std::uint16_t, UninitialisedAllocator<std::uint16_t>> samples;
   ClipCounts clipped;
 };
 
@@ -51,13 +74,28 @@ struct QuantizedPicture {
 QuantizedPicture Quantize(int w, int h, const float* pix, int depth, unsigned threads = 1);
 ClipCounts CountClipped(std::size_t n, const float* pix);
 
-// The file's bytes as ImageMagick encodes them for PNG, TIFF or JPEG.
-std::vector<unsigned char> EncodePicture(const QuantizedPicture& q, const ExportOptions& o);
+// A file's bytes as ImageMagick encoded them (held in its own buffer, not copied).
+class EncodedPicture {
+ public:
+  explicit EncodedPicture(std::shared_ptr<Magick::Blob> blob);
+  const void* Data() const;
+  std::size_t Size() const;
+
+ private:
+  std::shared_ptr<Magick::Blob> _blob;
+};
+
+// The file's bytes for PNG, TIFF or JPEG.
+EncodedPicture EncodePicture(const QuantizedPicture& q, const ExportOptions& o);
 
 // Writes `pix` (w x h RGBA floats, display order) to `file` in the options' format and returns
 // the pixels outside [0, 1]. Throws std::runtime_error naming the file and the reason; no file
 // is left under that name after a failure.
 ClipCounts ExportImage(const std::string& file, int w, int h, const float* pix,
+                       const ExportOptions& o, unsigned threads = 1);
+// The same, releasing the buffer as soon as it is no longer needed (before encoding), which
+// lowers the peak memory of a large picture.
+ClipCounts ExportImage(const std::string& file, int w, int h, std::unique_ptr<float[]> pix,
                        const ExportOptions& o, unsigned threads = 1);
 
 #endif

@@ -60,8 +60,9 @@ TEST(Quantize, ClampsRoundsToTheNearestLevelAndTurnsTheBufferUpright) {
       -0.25f,     0.0f,        1.0f,         1, 1.5f, 0.0f, 0.0f, 1,  // bottom row
       0.5f / 255, 0.49f / 255, 254.6f / 255, 1, 0.2f, 0.4f, 0.6f, 1};
   const QuantizedPicture q8 = Quantize(w, h, pix.data(), 8);
-  EXPECT_EQ(q8.samples, (std::vector<std::uint16_t>{257 * 1, 0, 257 * 255, 257 * 51, 257 * 102,
-                                                    257 * 153, 0, 0, 257 * 255, 257 * 255, 0, 0}));
+  EXPECT_EQ(std::vector<std::uint16_t>(q8.samples.begin(), q8.samples.end()),
+            (std::vector<std::uint16_t>{257 * 1, 0, 257 * 255, 257 * 51, 257 * 102, 257 * 153, 0, 0,
+                                        257 * 255, 257 * 255, 0, 0}));
   EXPECT_EQ(q8.clipped.white, 1u);
   EXPECT_EQ(q8.clipped.black, 1u);
   const QuantizedPicture q16 = Quantize(w, h, pix.data(), 16);
