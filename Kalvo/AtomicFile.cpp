@@ -49,8 +49,21 @@ bool TempFileBeside::Close() {
   return ::close(fd) == 0;
 }
 
+void TempFileBeside::Write(const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(_fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw WriteError(_target, errno);
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
 void TempFileBeside::Commit() {
-  Close();
+  if (!Close()) throw WriteError(_target, errno);
   ::chmod(_temp.c_str(), NewFileMode());
   if (std::rename(_temp.c_str(), _target.c_str()) != 0) throw WriteError(_target, errno);
   _committed = true;
@@ -58,16 +71,6 @@ void TempFileBeside::Commit() {
 
 void WriteFileWhole(const std::string& target, const void* data, std::size_t size) {
   TempFileBeside temp(target);
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(temp.Descriptor(), p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw WriteError(target, errno);
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  if (!temp.Close()) throw WriteError(target, errno);
+  temp.Write(data, size);
   temp.Commit();
 }

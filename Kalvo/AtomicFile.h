@@ -19,10 +19,13 @@ class TempFileBeside {
 
   const std::string& Name() const { return _temp; }
   int Descriptor() const { return _fd; }
+  // Appends `size` bytes; throws as the constructor does.
+  void Write(const void* data, std::size_t size);
   // Closes the descriptor (a writer that opens the file by name may do this first); false, with
   // errno set, when closing reports an error of the writes before it.
   bool Close();
   // The temporary file becomes the target, with the permissions a newly created file gets.
+  // Throws when closing or renaming fails.
   void Commit();
 
  private:

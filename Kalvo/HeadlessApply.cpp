@@ -2,12 +2,14 @@
 // recomposition and the writers.
 #include "HeadlessApply.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "DecompositionLoad.h"
 #include "FpTraps.h"
 #include "ImageExport.h"
@@ -93,6 +95,14 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
   }
   if (r.aroundMean) use.aroundMean = true;
   use.decomposition = AbsoluteFolder(r.path);
+  // The settings are written first into a temporary file beside their name and take it only
+  // once the picture is written too, so that a failed run leaves neither.
+  std::unique_ptr<TempFileBeside> settingsFile;
+  if (!r.saveSettings.empty()) {
+    settingsFile = std::make_unique<TempFileBeside>(r.saveSettings);
+    const std::string text = FormatSettings(use);
+    settingsFile->Write(text.data(), text.size());
+  }
 
   if (picture) {
     const std::size_t n = d->Pixels();
@@ -121,8 +131,8 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
       out << "Clipped pixels: " << c.white << " at white, " << c.black << " at black\n";
     }
   }
-  if (!r.saveSettings.empty()) {
-    WriteSettingsFile(r.saveSettings, use);
+  if (settingsFile) {
+    settingsFile->Commit();
     out << "Wrote " << r.saveSettings << "\n";
   }
   out.flush();

@@ -283,10 +283,7 @@ TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
     const Outcome r = Run(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.message);
-    auto after = Files();
-    // The picture of the settings-file case is written before the settings fail; nothing else.
-    if (c.args.back() == "no folder/s.kalvo") after.erase(o);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(Files(), before);
   }
 }
 
