@@ -3,42 +3,30 @@
 // each refusal with its message, status 1 and no file left behind.
 #include <Magick++.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdlib>  // unsetenv
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ExrRead.h"
+#include "FileContents.h"
 #include "Gridel.h"
 #include "Image/EXR_IO.h"
 #include "KalvoWidget.h"
 #include "Recompose.h"
+#include "RunProgram.h"
 #include "TempFolder.h"
 
 namespace {
 
 const int kRows = 6;
 const int kCols = 9;
-
-std::string Slurp(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
 
 class HeadlessApply : public ::testing::Test {
  protected:
@@ -85,31 +73,9 @@ class HeadlessApply : public ::testing::Test {
     return pix;
   }
 
-  // Runs Kalvo in the test's folder with no DISPLAY.
-  Outcome Run(const std::vector<std::string>& args) {
-    const std::string out = dir_.File("stdout.txt"), err = dir_.File("stderr.txt");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.Path().c_str()) != 0) _exit(100);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-        _exit(101);
-      std::vector<char*> argv = {const_cast<char*>("Kalvo")};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(KALVO_BIN, argv.data());
-      _exit(102);
-    }
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    Outcome o;
-    if (WIFEXITED(ws)) o.status = WEXITSTATUS(ws);
-    o.out = Slurp(out);
-    o.err = Slurp(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return o;
+  // Kalvo in the test's folder (main has removed DISPLAY from the environment).
+  RunResult Run(const std::vector<std::string>& args) {
+    return RunIn(dir_.Path(), KALVO_BIN, args);
   }
 
   std::set<std::string> Files() const {
@@ -146,16 +112,16 @@ TEST_F(HeadlessApply, EveryFormatHoldsTheWindowsRecompositionQuantized) {
         "-p", data_, "-o", c.file, "-c", "1.5,-0.5,1", "-m", "--depth", std::to_string(c.depth)};
     if (c.linear) args.push_back("--linear");
     if (c.magick == "JPEG") args.insert(args.end(), {"--quality", "100"});
-    const Outcome o = Run(args);
-    ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    const RunResult o = Run(args);
+    ASSERT_EQ(o.Status, 0) << o.Err;
+    EXPECT_EQ(o.Err, "");
     const std::vector<float> pix = Window(gains, true, c.linear ? 1.0f : 2.2f);
     std::size_t white = 0;
     for (std::size_t p = 0; p < pix.size() / 4; ++p)
       white += pix[4 * p] > 1 || pix[4 * p + 1] > 1 || pix[4 * p + 2] > 1;
     ASSERT_GT(white, 0u);
     const int bits = c.magick == "JPEG" ? 8 : c.depth;
-    EXPECT_EQ(o.out, "Wrote " + c.file + ": 9 x 6, " + c.magick + ", " + std::to_string(bits) +
+    EXPECT_EQ(o.Out, "Wrote " + c.file + ": 9 x 6, " + c.magick + ", " + std::to_string(bits) +
                          " bits per channel, " +
                          (c.linear ? "linear values (gamma 1)" : "gamma-encoded (gamma 1/2.2)") +
                          "\nClipped pixels: " + std::to_string(white) + " at white, 0 at black\n");
@@ -189,14 +155,14 @@ TEST_F(HeadlessApply, EveryFormatHoldsTheWindowsRecompositionQuantized) {
 }
 
 TEST_F(HeadlessApply, ExrIsWhatSaveExrWritesForTheWindowsBuffer) {
-  const Outcome o = Run({"-p", data_, "-o", "a.exr", "-c", "2,0.25"});
-  ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out.substr(0, 54), "Wrote a.exr: 9 x 6, EXR, half-float, gamma-encoded (ga");
+  const RunResult o = Run({"-p", data_, "-o", "a.exr", "-c", "2,0.25"});
+  ASSERT_EQ(o.Status, 0) << o.Err;
+  EXPECT_EQ(o.Out.substr(0, 54), "Wrote a.exr: 9 x 6, EXR, half-float, gamma-encoded (ga");
   const std::vector<float> pix = Window({2.0f, 0.25f, 1.0f}, false, 2.2f);
   t_EXR_IO<float>::SaveEXR(dir_.File("window.exr").c_str(), kCols, kRows, pix.data(), 4);
-  EXPECT_EQ(Slurp(dir_.File("a.exr")), Slurp(dir_.File("window.exr")));
+  EXPECT_EQ(ReadFile(dir_.File("a.exr")), ReadFile(dir_.File("window.exr")));
   // Linear: the values before the 1/2.2 step, not clamped.
-  ASSERT_EQ(Run({"-p", data_, "-o", "lin.exr", "-c", "2,0.25", "--linear"}).status, 0);
+  ASSERT_EQ(Run({"-p", data_, "-o", "lin.exr", "-c", "2,0.25", "--linear"}).Status, 0);
   const ExrPicture p = ReadExr(dir_.File("lin.exr"));
   const std::vector<float> lin = Window({2.0f, 0.25f, 1.0f}, false, 1.0f);
   bool above = false;
@@ -211,33 +177,33 @@ TEST_F(HeadlessApply, ExrIsWhatSaveExrWritesForTheWindowsBuffer) {
 }
 
 TEST_F(HeadlessApply, SavedSettingsAppliedGiveTheSameFile) {
-  Outcome o = Run({"-p", data_, "-c", "1.25,0.1,-1", "-m", "--save-settings", "s.kalvo"});
-  ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, "Wrote s.kalvo\n");
-  EXPECT_EQ(Slurp(dir_.File("s.kalvo")),
+  RunResult o = Run({"-p", data_, "-c", "1.25,0.1,-1", "-m", "--save-settings", "s.kalvo"});
+  ASSERT_EQ(o.Status, 0) << o.Err;
+  EXPECT_EQ(o.Out, "Wrote s.kalvo\n");
+  EXPECT_EQ(ReadFile(dir_.File("s.kalvo")),
             "# Kalvo equalizer settings\nformat = 1\nmodes = 3\ngains = 1.25, 0.1, -1\n"
             "around-mean = true\nshow = equalized\ndecomposition = " +
                 std::filesystem::canonical(data_).string() + "\n");
-  ASSERT_EQ(Run({"-p", data_, "-o", "direct.png", "-c", "1.25,0.1,-1", "-m"}).status, 0);
-  ASSERT_EQ(Run({"-p", data_, "-o", "applied.png", "-s", "s.kalvo"}).status, 0);
-  EXPECT_EQ(Slurp(dir_.File("applied.png")), Slurp(dir_.File("direct.png")));
+  ASSERT_EQ(Run({"-p", data_, "-o", "direct.png", "-c", "1.25,0.1,-1", "-m"}).Status, 0);
+  ASSERT_EQ(Run({"-p", data_, "-o", "applied.png", "-s", "s.kalvo"}).Status, 0);
+  EXPECT_EQ(ReadFile(dir_.File("applied.png")), ReadFile(dir_.File("direct.png")));
   // -c wins over the file's gains (the rest at 1); -m is the file's.
-  ASSERT_EQ(Run({"-p", data_, "-o", "over.png", "-s", "s.kalvo", "-c", "2"}).status, 0);
-  ASSERT_EQ(Run({"-p", data_, "-o", "over2.png", "-c", "2,1,1", "-m"}).status, 0);
-  EXPECT_EQ(Slurp(dir_.File("over.png")), Slurp(dir_.File("over2.png")));
+  ASSERT_EQ(Run({"-p", data_, "-o", "over.png", "-s", "s.kalvo", "-c", "2"}).Status, 0);
+  ASSERT_EQ(Run({"-p", data_, "-o", "over2.png", "-c", "2,1,1", "-m"}).Status, 0);
+  EXPECT_EQ(ReadFile(dir_.File("over.png")), ReadFile(dir_.File("over2.png")));
   // A list that starts with a minus sign goes after "--".
-  ASSERT_EQ(Run({"-p", data_, "-o", "neg.png", "-c", "--", "-1,0.5"}).status, 0);
-  ASSERT_EQ(Run({"-p", data_, "-o", "neg2.png", "-c", " -1,0.5"}).status, 0);
-  EXPECT_EQ(Slurp(dir_.File("neg.png")), Slurp(dir_.File("neg2.png")));
+  ASSERT_EQ(Run({"-p", data_, "-o", "neg.png", "-c", "--", "-1,0.5"}).Status, 0);
+  ASSERT_EQ(Run({"-p", data_, "-o", "neg2.png", "-c", " -1,0.5"}).Status, 0);
+  EXPECT_EQ(ReadFile(dir_.File("neg.png")), ReadFile(dir_.File("neg2.png")));
   // Settings for two modes on a decomposition of three: what fits, and a note.
   std::ofstream(dir_.File("two.kalvo")) << "format = 1\nmodes = 2\ngains = 1.25, 0.1\n";
   o = Run({"-p", data_, "-o", "fit.png", "-s", "two.kalvo", "-m"});
-  ASSERT_EQ(o.status, 0) << o.err;
+  ASSERT_EQ(o.Status, 0) << o.Err;
   EXPECT_EQ(
-      o.out.substr(0, o.out.find('\n')),
+      o.Out.substr(0, o.Out.find('\n')),
       "two.kalvo: the settings are for 2 modes, the decomposition has 3: mode 2 keeps gain 1");
-  ASSERT_EQ(Run({"-p", data_, "-o", "fit2.png", "-c", "1.25,0.1,1", "-m"}).status, 0);
-  EXPECT_EQ(Slurp(dir_.File("fit.png")), Slurp(dir_.File("fit2.png")));
+  ASSERT_EQ(Run({"-p", data_, "-o", "fit2.png", "-c", "1.25,0.1,1", "-m"}).Status, 0);
+  EXPECT_EQ(ReadFile(dir_.File("fit.png")), ReadFile(dir_.File("fit2.png")));
 }
 
 TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
@@ -280,9 +246,9 @@ TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const auto before = Files();
-    const Outcome r = Run(c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.message);
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, c.message);
     EXPECT_EQ(Files(), before);
   }
 }
@@ -290,6 +256,9 @@ TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every run of the program under test goes without a display.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   Magick::InitializeMagick(argv[0]);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
