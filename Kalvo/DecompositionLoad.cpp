@@ -58,7 +58,8 @@ std::unique_ptr<float[]> ReadValues(const std::string& name, std::ifstream& in,
   const std::size_t nR = static_cast<std::size_t>(h.rows);
   const std::size_t nC = static_cast<std::size_t>(h.cols);
   std::unique_ptr<float[]> out(new float[nR * nC]);
-  const std::size_t blockRows = std::max<std::size_t>(1, (std::size_t(1) << 20) / nC);
+  // Blocks of about 256 KB: they stay in the cache, and freed they cost no resident memory.
+  const std::size_t blockRows = std::max<std::size_t>(1, (std::size_t(1) << 15) / nC);
   std::vector<double> block(std::min(nR, blockRows) * nC);
   for (std::size_t r0 = 0; r0 < nR; r0 += blockRows) {
     const std::size_t rows = std::min(blockRows, nR - r0);

@@ -75,14 +75,17 @@ TEST_F(DecompositionLoadTest, TheValuesAreThoseOfTheWindowsLoading) {
 }
 
 TEST_F(DecompositionLoadTest, BlocksOfRowsAreJoinedInDisplayOrder) {
-  // Wide enough that the reader takes the rows in several blocks.
-  const Gridel g = Noise(9, 300000, 7);
-  ASSERT_TRUE(g.BinaryWrite(dir_.File("wide.bin")));
-  int rows = 0, cols = 0;
-  const auto got = ReadGridDisplayOrder(dir_.File("wide.bin"), rows, cols);
-  EXPECT_EQ(rows, 9);
-  EXPECT_EQ(cols, 300000);
-  EXPECT_TRUE(SameFloats(got.get(), getData(g).get(), 9 * 300000u));
+  // The reader takes a file in blocks of rows: several rows a block with a shorter last block,
+  // and rows longer than a block.
+  for (const auto& shape : {std::make_pair(100, 1000), std::make_pair(9, 40000)}) {
+    const Gridel g = Noise(shape.first, shape.second, 7);
+    ASSERT_TRUE(g.BinaryWrite(dir_.File("wide.bin")));
+    int rows = 0, cols = 0;
+    const auto got = ReadGridDisplayOrder(dir_.File("wide.bin"), rows, cols);
+    EXPECT_EQ(rows, shape.first);
+    EXPECT_EQ(cols, shape.second);
+    EXPECT_TRUE(SameFloats(got.get(), getData(g).get(), std::size_t(rows) * cols));
+  }
 }
 
 TEST_F(DecompositionLoadTest, TheModesEndAtTheFirstMissingOrUnreadableModeFile) {
