@@ -54,7 +54,8 @@ class HeadlessApply : public ::testing::Test {
   }
 
   // The window's picture for these gains: its loading, its recomposition.
-  std::vector<float> Window(const std::vector<float>& gains, bool av, float gamma) {
+  std::vector<float> Window(const std::vector<float>& gains, bool av, float gamma,
+                            int show = ShowEqualized) {
     std::vector<std::unique_ptr<float[]>> keep;
     RecomposeInput in;
     for (int k = 0;; ++k) {
@@ -69,7 +70,7 @@ class HeadlessApply : public ::testing::Test {
     }
     in.n = kRows * kCols;
     std::vector<float> pix(4 * in.n);
-    Recompose(in, gains, av, gamma, ShowEqualized, pix.data());
+    Recompose(in, gains, av, gamma, show, pix.data());
     return pix;
   }
 
@@ -204,6 +205,13 @@ TEST_F(HeadlessApply, SavedSettingsAppliedGiveTheSameFile) {
       "two.kalvo: the settings are for 2 modes, the decomposition has 3: mode 2 keeps gain 1");
   ASSERT_EQ(Run({"-p", data_, "-o", "fit2.png", "-c", "1.25,0.1,1", "-m"}).Status, 0);
   EXPECT_EQ(ReadFile(dir_.File("fit.png")), ReadFile(dir_.File("fit2.png")));
+  // What the window showed is part of the settings.
+  std::ofstream(dir_.File("lum.kalvo"))
+      << "format = 1\nmodes = 3\ngains = 1, 2, 1\nshow = luminance\n";
+  ASSERT_EQ(Run({"-p", data_, "-o", "lum.exr", "-s", "lum.kalvo"}).Status, 0);
+  const std::vector<float> lum = Window({1.0f, 2.0f, 1.0f}, false, 2.2f, ShowLuminance);
+  t_EXR_IO<float>::SaveEXR(dir_.File("window-lum.exr").c_str(), kCols, kRows, lum.data(), 4);
+  EXPECT_EQ(ReadFile(dir_.File("lum.exr")), ReadFile(dir_.File("window-lum.exr")));
 }
 
 TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
