@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstddef>
@@ -261,8 +262,11 @@ void KalvoWidget::loadSettings() {
   }
   _show_what = s.show;
   _show->setCurrentIndex(s.show);
-  // Ticking the box recomposes already; sliderUpdated recomposes with the new gains.
-  _average->setChecked(s.aroundMean);
+  {
+    // One recomposition, by sliderUpdated, with everything in place.
+    const QSignalBlocker quiet(_average);
+    _average->setChecked(s.aroundMean);
+  }
   _av_policy = s.aroundMean;
   sliderUpdated();
   if (!notes.isEmpty()) {
