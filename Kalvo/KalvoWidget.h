@@ -23,7 +23,10 @@
 class FloatSliderPlus;
 class MyViewer;
 class PreviewRecomposer;
+class QCheckBox;
+class QComboBox;
 class QLabel;
+struct KalvoSettings;
 
 // Throws std::runtime_error("incompatible sizes") when X and Y differ in row or column count.
 void checkSize(const Gridel& X, const Gridel& Y);
@@ -45,12 +48,18 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   void setAveragePolicy(bool b);
   void coefsChanged(int n);
   void setShowWhat(int b);
+  // "Export image...", "Save settings..." and "Load settings...". Every picture saved from the
+  // window gets its settings beside it (the picture's name with ".kalvo" appended).
+  void exportImage();
+  void saveSettings();
+  void loadSettings();
   // While true the view shows the picture with every coefficient at 1.
   void setShowOriginal(bool b);
 
  public:
   // The full-resolution recomposition of the current settings, exactly as the controls'
-  // updates always computed it: what "Save EXR image" writes. Recomputed only after a change.
+  // updates always computed it: what "Save EXR image" and "Export image..." write. Recomputed
+  // only after a change.
   const float* exactImage();
   // What the window told the user about the folder (also written to standard error).
   const QStringList& notices() const { return _notices; }
@@ -59,6 +68,11 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   void updateImage();
   void updateStatus();
   void fitWindowToScreen();
+  // The gains, choices and folder of the shown picture.
+  KalvoSettings currentSettings() const;
+  // Writes the sidecar of `picture`; reports a failure and returns false.
+  bool writeSidecar(const QString& picture);
+  void reportFailure(const QString& title, const std::string& message);
 
   std::vector<std::unique_ptr<const float[]>> _eigen_vectors;
   std::vector<std::pair<float, float>> _ranges;
@@ -72,10 +86,12 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   int _show_what;
   MyViewer* _viewer;
   std::unique_ptr<float[]> _pix;
+  std::string _path;  // the decomposition's folder, absolute, for the settings files
+  QCheckBox* _average = nullptr;
+  QComboBox* _show = nullptr;
   bool _pix_stale = true;
   bool _show_original = false;
   std::unique_ptr<PreviewRecomposer> _preview;
-  std::string _path;
   std::optional<DecompositionRecord> _record;
   QStringList _notices;
   QLabel* _status = nullptr;

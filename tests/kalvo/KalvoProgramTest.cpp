@@ -1,0 +1,163 @@
+// The Kalvo program as a process: its messages and exit statuses, a failed load ending with
+// status 1, and a window that comes up titled "Recompose Images" and stays up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FileContents.h"
+#include "Gridel.h"
+#include "TempFolder.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;  // exit status, or -1 when killed or still running
+  std::string out, err;
+};
+
+class KalvoProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (xvfb-run -a)";
+    folder_.emplace("kalvo_program");
+    dir_ = folder_->Path().string();
+  }
+  void TearDown() override { folder_.reset(); }
+
+  void WriteDecomposition(int modes, int rows = 6, int cols = 8) {
+    Gridel g(rows, cols);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) g(r, c) = 0.5 + 0.05 * (r + c);
+    for (const char* n : {"RbyL.bin", "GbyL.bin", "BbyL.bin"})
+      ASSERT_TRUE(g.BinaryWrite(dir_ + "/" + n));
+    for (int k = 0; k < modes; ++k) {
+      Gridel m(rows, cols);
+      for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) m(r, c) = -0.3 + 0.1 * k + 0.01 * r * c;
+      ASSERT_TRUE(m.BinaryWrite(dir_ + "/LumOut_" + std::to_string(k) + ".bin"));
+    }
+  }
+
+  // Starts Kalvo with args in dir_; waits for its end, or `upFor` and then ends it.
+  Outcome Start(const std::vector<std::string>& args, double upFor = 30.0,
+                const std::string& whileUp = "") {
+    const std::string out = dir_ + "/stdout.txt";
+    const std::string err = dir_ + "/stderr.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(100);
+      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+        _exit(101);
+      std::vector<char*> argv = {const_cast<char*>("Kalvo")};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(KALVO_BIN, argv.data());
+      _exit(102);
+    }
+    Outcome run;
+    int wstatus = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(upFor);
+    bool ended = false;
+    while (std::chrono::steady_clock::now() < until) {
+      if (waitpid(pid, &wstatus, WNOHANG) == pid) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended && !whileUp.empty()) {
+      whileUpStatus_ = std::system(whileUp.c_str());
+      ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+    }
+    if (!ended) {
+      kill(pid, SIGTERM);
+      waitpid(pid, &wstatus, 0);
+    } else if (WIFEXITED(wstatus)) {
+      run.status = WEXITSTATUS(wstatus);
+    }
+    stillUp_ = !ended;
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+  }
+
+  std::optional<TempFolder> folder_;
+  std::string dir_;
+  bool stillUp_ = false;
+  int whileUpStatus_ = -1;
+};
+
+TEST_F(KalvoProgram, CommandLineMessagesAndStatuses) {
+  const Outcome help = Start({"--help"});
+  EXPECT_EQ(help.status, 1);
+  EXPECT_EQ(
+      help.out,
+      "usage: Kalvo [-h] [--linear] [-m] [-p value] [-o value] [-c value] [-s value] [--depth "
+      "value] [--quality value] [--save-settings value]\n"
+      "\t-p/--path         : path where to find the input data (Luminance and RGB "
+      "channels)(default=.)\n"
+      "\t-o/--output       : write the picture to this file (.png .tif .jpg .exr) without a "
+      "window(default=)\n"
+      "\t-c/--coefficients : gains in mode order, comma-separated; missing ones are 1(default=)\n"
+      "\t-m/--around-mean  : scale each mode around its mean\n"
+      "\t-s/--settings     : take the gains and -m from this settings file(default=)\n"
+      "\t--depth           : bits per channel for PNG and TIFF: 8 or 16(default=8)\n"
+      "\t--quality         : JPEG quality, 1 to 100(default=92)\n"
+      "\t--linear          : write linear values (EXR and TIFF only)\n"
+      "\t--save-settings   : write the settings to this file(default=)\n"
+      "\t-h/--help         : Display this help\n");
+  EXPECT_EQ(help.err, "");
+  const Outcome bad = Start({"-pdir"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "No value following switch p on command line\n");
+  // Qt's own options are refused: -style is five short switches, s among them without a value.
+  const Outcome qt = Start({"-p", ".", "-style", "fusion"});
+  EXPECT_EQ(qt.status, 1);
+  EXPECT_EQ(qt.err, "No value following switch s on command line\n");
+  const Outcome qt2 = Start({"-p", ".", "--style", "fusion"});
+  EXPECT_EQ(qt2.status, 1);
+  EXPECT_EQ(qt2.err, "Unused arguments\n");
+}
+
+TEST_F(KalvoProgram, AFailedLoadEndsWithStatus1) {
+  WriteDecomposition(2);
+  Gridel odd(3, 3);
+  ASSERT_TRUE(odd.BinaryWrite(dir_ + "/LumOut_1.bin"));
+  const Outcome run = Start({"-p", dir_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Reading images.\nReading " + dir_ + "/LumOut_0.bin\nReading " + dir_ +
+                         "/LumOut_1.bin\nException never handled: incompatible sizes\n");
+}
+
+TEST_F(KalvoProgram, TheWindowComesUpAndStaysUp) {
+  WriteDecomposition(3);
+  // The window is found by its title; its picture is taken while it is up.
+  // Retried for a while: a loaded machine may take time to map the window.
+  const Outcome run = Start({"-p", dir_}, 1.0,
+                            "for i in $(seq 60); do import -window 'Recompose Images' '" + dir_ +
+                                "/window.png' 2>/dev/null && exit 0; sleep 0.25; done; exit 1");
+  EXPECT_TRUE(stillUp_) << "ended early: " << run.out << run.err;
+  EXPECT_EQ(whileUpStatus_, 0) << "no window titled Recompose Images";
+  EXPECT_EQ(run.out.substr(run.out.size() - 20), "Building interface.\n");
+}
+
+TEST_F(KalvoProgram, TheDefaultPathIsTheWorkingFolder) {
+  WriteDecomposition(1);
+  const Outcome run = Start({}, 3.0);
+  EXPECT_TRUE(stillUp_) << run.out << run.err;
+  EXPECT_EQ(
+      run.out,
+      "Reading images.\nReading ./LumOut_0.bin\nReading ./LumOut_1.bin\nBuilding interface.\n");
+}
+
+}  // namespace
