@@ -450,6 +450,29 @@ class ViewerWindowTest : public QObject {
     }
   }
 
+  // The record Sifra writes itself: a linear-domain run of rose: is said, and the sliders name
+  // the picture's size.
+  void aLinearDecompositionBySifraIsSaid() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("output/BinData"));
+    QProcess sifra;
+    sifra.setWorkingDirectory(dir.path());
+    sifra.start(SIFRA_BIN, {"rose:", "2", "linear"});
+    QVERIFY(sifra.waitForFinished(120000));
+    QCOMPARE(sifra.exitCode(), 255);
+    const QString data = dir.path() + "/output/BinData";
+    QVERIFY(QFile::exists(data + "/decomposition.txt"));
+    CaptureCerr err;
+    KalvoWidget w(data.toStdString());
+    QCOMPARE(w.notices().size(), 1);
+    QVERIFY(w.notices()[0].contains("decomposition.txt says domain = linear"));
+    QVERIFY(err.Text().contains("decomposition.txt says domain = linear"));
+    const auto sliders = Sliders(w);
+    QCOMPARE(int(sliders.size()), 3);
+    QVERIFY(sliders[2]->toolTip().contains("the residue"));
+    QVERIFY(sliders[2]->toolTip().contains("Picture: 70 x 46 pixels."));
+  }
+
   void anEmptyFolderIsSaidToHoldNoDecomposition() {
     QTemporaryDir dir;
     CaptureCerr err;
