@@ -1,8 +1,9 @@
 // The recomposition of the shown frame: the same formula as Recompose, evaluated with
 // single-precision polynomial exponentials and logarithms that the compiler vectorises. Each
 // shown value differs from Recompose's by far less than one level of an 8-bit display (the
-// approximations are good to a few parts in 10^6); the log luminance s is summed exactly as
-// Recompose sums it. Saving and exporting keep the exact Recompose.
+// approximations are good to about one part in 10^4, the display's level is 1/255); the log
+// luminance s is summed exactly as Recompose sums it. Saving and exporting keep the exact
+// Recompose.
 #ifndef FASTRECOMPOSE_H
 #define FASTRECOMPOSE_H
 

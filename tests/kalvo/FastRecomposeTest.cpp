@@ -160,9 +160,9 @@ TEST(FastRecompose, TheApproximationsThemselves) {
     worstPow =
         std::max(worstPow, std::fabs(FastPow(x, 1 / 2.2f) / std::pow(double(x), 1 / 2.2) - 1));
   }
-  EXPECT_LT(worstExp, 4e-6);
-  EXPECT_LT(worstLog, 3e-6);
-  EXPECT_LT(worstPow, 1e-5);
+  EXPECT_LT(worstExp, 7e-5);
+  EXPECT_LT(worstLog, 1e-4);
+  EXPECT_LT(worstPow, 1.5e-4);
   EXPECT_EQ(FastPow(0.0f, 1 / 2.2f), 0.0f);
   EXPECT_EQ(FastPow(1e-31f, 1 / 2.2f), 0.0f);
 }
