@@ -4,6 +4,10 @@
 #include <Magick++.h>
 #include <fenv.h>
 
+#include <exception>
+#include <iostream>
+
+#include "LibraryTraps.h"
 #include "PattroArgs.h"
 #include "PattroOps.h"
 
@@ -11,6 +15,15 @@ int main(int argc, char* argv[]) {
   // A division by zero or an invalid operation ends the process instead of spreading NaNs.
   feenableexcept(FE_DIVBYZERO);
   feenableexcept(FE_INVALID);
-  Magick::InitializeMagick(argv[0]);
-  return RowPickCopy(argc, CollectArgs(argc, argv));
+  {
+    const TrapsOffInLibrary traps;
+    Magick::InitializeMagick(argv[0]);
+  }
+  try {
+    return RowPickCopy(argc, CollectArgs(argc, argv));
+  } catch (const std::exception& e) {
+    // The operation reports its own failures; this is what it did not foresee.
+    std::cerr << "Pattro: " << e.what() << std::endl;
+    return 1;
+  }
 }

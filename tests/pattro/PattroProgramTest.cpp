@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "HostilePictures.h"
 #include "TempWorkDir.h"
 
 namespace {
@@ -14,9 +15,10 @@ struct Outcome {
   std::string out, err;
 };
 
-// Runs Pattro with the given arguments, each quoted so that blanks stay inside it.
-Outcome RunPattro(const std::vector<std::string>& args) {
-  std::string cmd = std::string("'") + PATTRO_BIN + "'";
+// Runs Pattro with the given arguments, each quoted so that blanks stay inside it, after the
+// environment settings env ("NAME=value ...").
+Outcome RunPattro(const std::vector<std::string>& args, const std::string& env = "") {
+  std::string cmd = env + " '" + PATTRO_BIN + "'";
   for (const std::string& a : args) cmd += " '" + a + "'";
   cmd += " >stdout.txt 2>stderr.txt";
   const int raw = std::system(cmd.c_str());
@@ -84,15 +86,120 @@ TEST_F(PattroProgramTest, FailuresEndWithStatusOneAndWriteNothing) {
   }
 }
 
-TEST_F(PattroProgramTest, AFailedWriteGivesTheLibraryReasonAndStatusOne) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"w", "rose photo.png"},
-        std::vector<std::string>{"w", "rose photo.png", "3", "no/folder/x.png"}}) {
-    const Outcome r = RunPattro(args);
+TEST_F(PattroProgramTest, AFailedWriteNamesTheFileAndTheReasonAndLeavesNothing) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      // With only the input name the row is 0: the dump is made, the picture cannot be.
+      {{"w", "rose photo.png"}, "Cannot write the picture \"\": no output name was given.\n"},
+      {{"w", "rose photo.png", "3", "no/folder/x.png"},
+       "Cannot write the picture \"no/folder/x.png\": the folder \"no/folder\" does not exist.\n"},
+      {{"w", "rose photo.png", "3", "x.xyz"},
+       "Cannot write the picture \"x.xyz\": no picture format is known for the extension "
+       "\".xyz\".\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunPattro(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
+    EXPECT_FALSE(Exists("x.xyz"));
   }
-  // With only the input name the row is 0: the dump is made, the picture cannot be.
-  EXPECT_EQ(Lines(ReadFile("output/dumprow.txt")), 70);
+}
+
+// Pictures as cameras, editors and hostile users make them. Each runs in a folder of its own;
+// the table gives the exit status, the start of standard error (standard output is empty) and
+// the files the run leaves besides its input.
+TEST_F(PattroProgramTest, HostilePictures) {
+  const std::vector<std::string> stripes = {"output/dumprow.txt", "x.png"};
+  const std::string lowMemory =
+      "MAGICK_MEMORY_LIMIT=64MiB MAGICK_MAP_LIMIT=64MiB MAGICK_DISK_LIMIT=0";
+  const struct {
+    const char* what;
+    std::string (*make)();
+    std::vector<std::string> args;  // after the word and the input picture
+    std::string env;
+    int status;
+    std::string errStart;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"JPEG with XMP",
+       [] { return hostile::RoseWithXmp("in.jpg"); },
+       {"20", "x.png"},
+       "",
+       0,
+       "",
+       stripes},
+      {"PNG with XMP",
+       [] { return hostile::RoseWithXmp("in.png"); },
+       {"20", "x.png"},
+       "",
+       0,
+       "",
+       stripes},
+      {"SVG", [] { return hostile::RedSvg("in.svg"); }, {"5", "x.png"}, "", 0, "", stripes},
+      {"PFM holding a NaN",
+       [] { return hostile::PfmWith("in.pfm", std::numeric_limits<float>::quiet_NaN()); },
+       {"1", "x.png"},
+       "",
+       0,
+       "",
+       stripes},
+      {"CMYK JPEG",
+       [] { return hostile::RoseIn(Magick::CMYKColorspace, "in.jpg"); },
+       {"20", "x.png"},
+       "",
+       0,
+       "",
+       stripes},
+      {"CIELab TIFF",
+       [] { return hostile::RoseIn(Magick::LabColorspace, "in.tif"); },
+       {"20", "x.png"},
+       "",
+       0,
+       "",
+       stripes},
+      {"JPEG announcing 3000 x 2000, too large for the library's memory",
+       [] { return hostile::JpegAnnouncing("in.jpg", 3000, 2000); },
+       {"0", "x.png"},
+       lowMemory,
+       1,
+       "Cannot make the picture \"x.png\" of 3000 x 2000 from \"in.jpg\": the image library "
+       "cannot hold it (",
+       {}},
+      {"output with an unknown extension",
+       [] { return hostile::RoseWithXmp("in.jpg"); },
+       {"20", "x.xyz"},
+       "",
+       1,
+       "Cannot write the picture \"x.xyz\": no picture format is known for the extension "
+       "\".xyz\".\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    std::filesystem::create_directory("output");
+    const std::string input = c.make();
+    std::vector<std::string> args = {"w", input};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = RunPattro(args, c.env);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << r.err;
+    if (c.errStart.empty()) {
+      EXPECT_EQ(r.err, "");
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator("."))
+      if (e.is_regular_file() && e.path() != "./" + input)
+        left.push_back(e.path().lexically_relative(".").string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left);
+    std::filesystem::current_path(previous);
+  }
 }
