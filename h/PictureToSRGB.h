@@ -5,7 +5,7 @@
 // blue. Those are converted to sRGB by the library. Pictures whose channels already are red,
 // green and blue (sRGB, or linear RGB as EXR files and PNG files with gamma 1 are read) or grey
 // levels are left exactly as read, so their values do not change by a rounding.
-// Callers run this with the floating-point traps off (LibraryTraps.h).
+// Callers run this with the floating-point traps off (FpTraps.h: ScopedFpTraps with no traps).
 #ifndef PICTURETOSRGB_H
 #define PICTURETOSRGB_H
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "LibraryTraps.h"
+#include "FpTraps.h"
 #include "PFMImage.h"
 #include "PictureIO.h"
 
@@ -62,7 +62,7 @@ int DrawPattern(const PatternValues& p, F f) {
         const float v = static_cast<float>(f(i, j));
         image(i, j) = PFMPixel(v, v, v);
       }
-    const TrapsOffInLibrary traps;
+    const ScopedFpTraps traps(0);
     return image.Write("Im1.exr", false) ? 0 : 1;
   } catch (const std::bad_alloc&) {
     std::cerr << "Image size " << p.W << " x " << p.H << " refused: not enough memory."

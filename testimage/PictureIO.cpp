@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "LibraryTraps.h"
+#include "FpTraps.h"
 #include "PictureToSRGB.h"
 
 // QuantumRange names Quantum unqualified.
@@ -43,7 +43,7 @@ std::string WriteFailure(const std::string& name, const std::exception& e) {
 }  // namespace
 
 bool LoadPicture(const std::string& name, Magick::Image& picture) {
-  const TrapsOffInLibrary traps;
+  const ScopedFpTraps traps(0);
   bool read = false;
   try {
     picture.read(name);
@@ -68,7 +68,7 @@ bool LoadPicture(const std::string& name, Magick::Image& picture) {
 }
 
 bool SavePicture(Magick::Image& picture, const std::string& name) {
-  const TrapsOffInLibrary traps;
+  const ScopedFpTraps traps(0);
   const bool existed = IsFile(name);
   try {
     picture.write(name);
@@ -87,14 +87,14 @@ bool SavePicture(Magick::Image& picture, const std::string& name) {
 }
 
 Magick::Image WhitePicture(std::size_t width, std::size_t height) {
-  const TrapsOffInLibrary traps;
+  const ScopedFpTraps traps(0);
   return Magick::Image(Magick::Geometry(width, height), Magick::ColorRGB(1.0, 1.0, 1.0));
 }
 
 std::vector<Magick::PixelPacket> PixelBlock(const Magick::Image& picture, std::size_t x,
                                             std::size_t y, std::size_t width, std::size_t height) {
   std::vector<Magick::PixelPacket> block(width * height);
-  const TrapsOffInLibrary traps;
+  const ScopedFpTraps traps(0);
   const Magick::PixelPacket* source =
       picture.getConstPixels(static_cast<ssize_t>(x), static_cast<ssize_t>(y), width, height);
   if (!source) throw std::runtime_error("the image library gave no pixels");
@@ -112,7 +112,7 @@ Magick::Quantum FractionToQuantum(double v) {
 
 void SetColumnGrey(Magick::Image& picture, std::size_t x, double v) {
   const Magick::Quantum q = FractionToQuantum(v);
-  const TrapsOffInLibrary traps;
+  const ScopedFpTraps traps(0);
   const std::size_t rows = picture.rows();
   picture.modifyImage();
   Magick::PixelPacket* column = picture.getPixels(static_cast<ssize_t>(x), 0, 1, rows);

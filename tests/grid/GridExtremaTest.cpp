@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "GridTestSupport.h"
+#include "GridRows.h"
 #include "Gridel.h"
 
 namespace {
@@ -74,14 +74,14 @@ TEST(GridExtrema, DetectorExamples) {
        Column(0, 6), Column(5, 6)},
       // Corners take both border rules: (0,0) is above its right and below its lower neighbour.
       {"corners marked both ways",
-       Make({{1, 2}, {0, 5}}),
+       GridFromRows({{1, 2}, {0, 5}}),
        1e-8,
        3,
        0,
        {{0, 0}, {0, 1}, {1, 0}},
        {{0, 0}, {0, 1}, {1, 1}}},
       {"borders only on four rows",
-       Make({{0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {3, 0, 0}}),
+       GridFromRows({{0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {3, 0, 0}}),
        1e-8,
        3,
        0,

@@ -1,11 +1,16 @@
 // The Pattro program run as a whole in a temporary working folder: exit statuses, the messages
 // on each stream, and what is (not) written.
 #include <Magick++.h>
-#include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "HostilePictures.h"
+#include "RunProgram.h"
 #include "TempWorkDir.h"
 
 namespace {
@@ -15,22 +20,28 @@ struct Outcome {
   std::string out, err;
 };
 
-// Runs Pattro with the given arguments, each quoted so that blanks stay inside it, after the
-// environment settings env ("NAME=value ...").
-Outcome RunPattro(const std::vector<std::string>& args, const std::string& env = "") {
-  std::string cmd = env + " '" + PATTRO_BIN + "'";
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  cmd += " >stdout.txt 2>stderr.txt";
-  const int raw = std::system(cmd.c_str());
-  Outcome r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream o("stdout.txt"), e("stderr.txt");
-  r.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
-  r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-  std::filesystem::remove("stdout.txt");
-  std::filesystem::remove("stderr.txt");
-  return r;
+// Runs Pattro with the given arguments in the working folder.
+Outcome RunPattro(const std::vector<std::string>& args) {
+  const RunResult r = RunIn(".", PATTRO_BIN, args);
+  return {r.Status, r.Out, r.Err};
 }
+
+// Sets environment variables for the programs the test starts, and removes them again.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& vars) {
+    for (const auto& v : vars) {
+      setenv(v.first.c_str(), v.second.c_str(), 1);
+      _names.push_back(v.first);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& n : _names) unsetenv(n.c_str());
+  }
+
+ private:
+  std::vector<std::string> _names;
+};
 
 int Lines(const std::string& text) {
   int n = 0;
@@ -64,7 +75,6 @@ TEST_F(PattroProgramTest, FailuresEndWithStatusOneAndWriteNothing) {
     std::vector<std::string> args;
     std::string out, err;
   } cases[] = {
-      {{}, "Error loading \n", ""},
       {{"w", "missing.png", "0", "x.png"}, "Error loading missing.png\n", ""},
       {{"w", "rose photo.png", "46", "x.png"},
        "",
@@ -86,13 +96,49 @@ TEST_F(PattroProgramTest, FailuresEndWithStatusOneAndWriteNothing) {
   }
 }
 
+// -h or --help alone prints the usage and succeeds; fewer than four words of any other kind
+// print it as an error; with four words even "-h" is only the first word, not interpreted.
+TEST_F(PattroProgramTest, HelpAndTooFewWordsGiveTheUsage) {
+  const std::string usage = RunPattro({"--help"}).out;
+  EXPECT_EQ(usage.rfind("usage: Pattro <word> <input picture> <row> <output picture>\n", 0), 0u)
+      << usage;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    bool onStdout;
+  } cases[] = {
+      {{"-h"}, 0, true},
+      {{"--help"}, 0, true},
+      {{}, 1, false},
+      {{"w"}, 1, false},
+      {{"w", "rose photo.png"}, 1, false},
+      {{"w", "rose photo.png", "3"}, 1, false},
+      {{"-h", "rose photo.png"}, 1, false},
+      {{"--help", "rose photo.png", "3"}, 1, false},
+      {{"-help"}, 1, false},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunPattro(c.args);
+    const std::string words = ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, c.status) << words;
+    EXPECT_EQ(r.out, c.onStdout ? usage : "") << words;
+    EXPECT_EQ(r.err, c.onStdout ? "" : usage) << words;
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{}) << words;
+  }
+  const Outcome r = RunPattro({"-h", "rose photo.png", "3", "stripes.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Exists("stripes.png"));
+}
+
 TEST_F(PattroProgramTest, AFailedWriteNamesTheFileAndTheReasonAndLeavesNothing) {
   const struct {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      // With only the input name the row is 0: the dump is made, the picture cannot be.
-      {{"w", "rose photo.png"}, "Cannot write the picture \"\": no output name was given.\n"},
+      // The dump is made, the picture cannot be.
+      {{"w", "rose photo.png", "3", ""},
+       "Cannot write the picture \"\": no output name was given.\n"},
       {{"w", "rose photo.png", "3", "no/folder/x.png"},
        "Cannot write the picture \"no/folder/x.png\": the folder \"no/folder\" does not exist.\n"},
       {{"w", "rose photo.png", "3", "x.xyz"},
@@ -114,13 +160,14 @@ TEST_F(PattroProgramTest, AFailedWriteNamesTheFileAndTheReasonAndLeavesNothing) 
 // the files the run leaves besides its input.
 TEST_F(PattroProgramTest, HostilePictures) {
   const std::vector<std::string> stripes = {"output/dumprow.txt", "x.png"};
-  const std::string lowMemory =
-      "MAGICK_MEMORY_LIMIT=64MiB MAGICK_MAP_LIMIT=64MiB MAGICK_DISK_LIMIT=0";
+  // The library's own limits, lowered for one run, stand for a machine without the memory.
+  const std::vector<std::pair<std::string, std::string>> lowMemory = {
+      {"MAGICK_MEMORY_LIMIT", "64MiB"}, {"MAGICK_MAP_LIMIT", "64MiB"}, {"MAGICK_DISK_LIMIT", "0"}};
   const struct {
     const char* what;
     std::string (*make)();
     std::vector<std::string> args;  // after the word and the input picture
-    std::string env;
+    std::vector<std::pair<std::string, std::string>> env;
     int status;
     std::string errStart;
     std::vector<std::string> left;
@@ -128,36 +175,36 @@ TEST_F(PattroProgramTest, HostilePictures) {
       {"JPEG with XMP",
        [] { return hostile::RoseWithXmp("in.jpg"); },
        {"20", "x.png"},
-       "",
+       {},
        0,
        "",
        stripes},
       {"PNG with XMP",
        [] { return hostile::RoseWithXmp("in.png"); },
        {"20", "x.png"},
-       "",
+       {},
        0,
        "",
        stripes},
-      {"SVG", [] { return hostile::RedSvg("in.svg"); }, {"5", "x.png"}, "", 0, "", stripes},
+      {"SVG", [] { return hostile::RedSvg("in.svg"); }, {"5", "x.png"}, {}, 0, "", stripes},
       {"PFM holding a NaN",
        [] { return hostile::PfmWith("in.pfm", std::numeric_limits<float>::quiet_NaN()); },
        {"1", "x.png"},
-       "",
+       {},
        0,
        "",
        stripes},
       {"CMYK JPEG",
        [] { return hostile::RoseIn(Magick::CMYKColorspace, "in.jpg"); },
        {"20", "x.png"},
-       "",
+       {},
        0,
        "",
        stripes},
       {"CIELab TIFF",
        [] { return hostile::RoseIn(Magick::LabColorspace, "in.tif"); },
        {"20", "x.png"},
-       "",
+       {},
        0,
        "",
        stripes},
@@ -172,7 +219,7 @@ TEST_F(PattroProgramTest, HostilePictures) {
       {"output with an unknown extension",
        [] { return hostile::RoseWithXmp("in.jpg"); },
        {"20", "x.xyz"},
-       "",
+       {},
        1,
        "Cannot write the picture \"x.xyz\": no picture format is known for the extension "
        "\".xyz\".\n",
@@ -187,7 +234,8 @@ TEST_F(PattroProgramTest, HostilePictures) {
     const std::string input = c.make();
     std::vector<std::string> args = {"w", input};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome r = RunPattro(args, c.env);
+    const ScopedEnvironment env(c.env);
+    const Outcome r = RunPattro(args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << r.err;

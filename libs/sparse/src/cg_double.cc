@@ -54,8 +54,8 @@ void SolveUpperInPlace(const CompRow_ILUPreconditioner_double& M, MV_Vector_doub
   const int n = z.size();
   if (n == 0) return;
   const int upper[3] = {0, 2, 0};
-  dcsrsm_(0, n, 1, 1, nullptr, 1.0, upper, &M.u_val()(0), &M.u_colind()(0), &M.u_rowptr()(0),
-          &z(0), n, 0.0, &z(0) + 1, n, nullptr, n);
+  dcsrsm_(0, n, 1, 1, nullptr, 1.0, upper, &M.u_val()(0), &M.u_colind()(0), &M.u_rowptr()(0), &z(0),
+          n, 0.0, &z(0) + 1, n, nullptr, n);
 }
 
 }  // namespace

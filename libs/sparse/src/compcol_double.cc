@@ -33,8 +33,8 @@ CompCol_Mat_double::CompCol_Mat_double(const Coord_Mat_double& CO)
       base_(CO.base()),
       nz_(CO.NumNonzeros()),
       dim_{CO.dim(0), CO.dim(1)} {
-  MV_Vector_int tally =
-      sparse_detail::LineCursors(dim_[1], nz_, [&CO](int k) { return CO.col_ind(k); }, colptr_);
+  MV_Vector_int tally = sparse_detail::LineCursors(
+      dim_[1], nz_, [&CO](int k) { return CO.col_ind(k); }, colptr_);
   for (int k = 0; k < nz_; k++) {
     const int q = tally(CO.col_ind(k))++;
     val_(q) = CO.val(k);
@@ -51,8 +51,8 @@ CompCol_Mat_double::CompCol_Mat_double(const CompRow_Mat_double& R)
       nz_(R.NumNonzeros()),
       dim_{R.dim(0), R.dim(1)} {
   const int M = dim_[0];
-  MV_Vector_int tally =
-      sparse_detail::LineCursors(dim_[1], nz_, [&R](int k) { return R.col_ind(k); }, colptr_);
+  MV_Vector_int tally = sparse_detail::LineCursors(
+      dim_[1], nz_, [&R](int k) { return R.col_ind(k); }, colptr_);
   int p = 0;
   for (int i = 0; i < M; i++) {
     for (; p < R.row_ptr(i + 1); p++) {

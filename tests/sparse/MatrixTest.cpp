@@ -6,25 +6,14 @@
 #include "CompCol_Mat_double.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
-#include "sparse_test_support.h"
+#include "SparseTestSupport.h"
 
 namespace {
 
+using sparse_test::MakeCoord;
+using sparse_test::ToMV;
+using sparse_test::ToStd;
 using sparse_test::Triplets;
-
-Coord_Mat_double MakeCoord(Triplets t) {
-  return Coord_Mat_double(t.rows, t.cols, t.nz(), t.v.data(), t.r.data(), t.c.data(), 0);
-}
-
-MV_Vector_double ToMV(const std::vector<double>& x) {
-  return MV_Vector_double(x.data(), static_cast<int>(x.size()));
-}
-
-std::vector<double> ToStd(const MV_Vector_double& x) {
-  std::vector<double> v(x.size());
-  for (int i = 0; i < x.size(); i++) v[i] = x(i);
-  return v;
-}
 
 // The products as plain loops over the stored entries, in stored order, each
 // result element starting at 0.0: the exact arithmetic the classes promise.
