@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ModeCount.h"
-#include "SifraJob.h"
+#include "SifraWords.h"
 
 namespace {
 

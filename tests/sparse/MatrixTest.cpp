@@ -177,8 +177,13 @@ TEST(MatrixTest, CopyAssignmentNewsizeAndSet) {
   A2.newsize(2, 2, 1);
   EXPECT_EQ(A2.NumNonzeros(), 1);
   CompCol_Mat_double C(A);
+  CompCol_Mat_double C2;
+  C2 = C;
   C.set(i, j) = 1.5;
   EXPECT_EQ(C(i, j), 1.5);
+  EXPECT_EQ(C2(i, j), 43.0);  // a deep copy
+  EXPECT_EQ(C2.NumNonzeros(), 6);
+  EXPECT_EQ(C2.dim(1), 4);
 }
 
 TEST(MatrixTest, TextForm) {

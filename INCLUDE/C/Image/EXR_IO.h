@@ -1,5 +1,6 @@
 // EXR_IO: writes a float pixel buffer, rows bottom to top as OpenGL hands them over, to an
-// upright RGBA half-float OpenEXR file (written by the programs' one EXR writer, HalfExrFile.h).
+// upright RGBA half-float OpenEXR file. This header only turns the buffer into pixels in file
+// order; the file is written by WriteHalfRgbaExr (h/HalfExrFile.h), as PFMImage's are.
 #ifndef EXR_IO_H
 #define EXR_IO_H
 

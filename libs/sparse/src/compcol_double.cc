@@ -15,7 +15,7 @@ using sparse_detail::Data;
 
 CompCol_Mat_double::CompCol_Mat_double() : base_(0), nz_(0), dim_{0, 0} {}
 
-// Member-wise: every vector an owning copy.
+// Member-wise, in copying and in assignment: every vector an owning copy.
 CompCol_Mat_double::CompCol_Mat_double(const CompCol_Mat_double&) = default;
 
 CompCol_Mat_double::CompCol_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base)
@@ -63,16 +63,7 @@ CompCol_Mat_double::CompCol_Mat_double(const CompRow_Mat_double& R)
   }
 }
 
-CompCol_Mat_double& CompCol_Mat_double::operator=(const CompCol_Mat_double& C) {
-  dim_[0] = C.dim_[0];
-  dim_[1] = C.dim_[1];
-  base_ = C.base_;
-  nz_ = C.nz_;
-  val_ = C.val_;
-  rowind_ = C.rowind_;
-  colptr_ = C.colptr_;
-  return *this;
-}
+CompCol_Mat_double& CompCol_Mat_double::operator=(const CompCol_Mat_double&) = default;
 
 CompCol_Mat_double& CompCol_Mat_double::newsize(int M, int N, int nz) {
   dim_[0] = M;

@@ -16,7 +16,7 @@ using sparse_detail::Data;
 
 CompRow_Mat_double::CompRow_Mat_double() : base_(0), nz_(0), dim_{0, 0} {}
 
-// Member-wise: every vector an owning copy.
+// Member-wise, in copying and in assignment: every vector an owning copy.
 CompRow_Mat_double::CompRow_Mat_double(const CompRow_Mat_double&) = default;
 
 CompRow_Mat_double::CompRow_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base)
@@ -63,16 +63,7 @@ CompRow_Mat_double::CompRow_Mat_double(const CompCol_Mat_double& C)
   }
 }
 
-CompRow_Mat_double& CompRow_Mat_double::operator=(const CompRow_Mat_double& R) {
-  dim_[0] = R.dim_[0];
-  dim_[1] = R.dim_[1];
-  base_ = R.base_;
-  nz_ = R.nz_;
-  val_ = R.val_;
-  rowptr_ = R.rowptr_;
-  colind_ = R.colind_;
-  return *this;
-}
+CompRow_Mat_double& CompRow_Mat_double::operator=(const CompRow_Mat_double&) = default;
 
 CompRow_Mat_double& CompRow_Mat_double::newsize(int M, int N, int nz) {
   dim_[0] = M;
