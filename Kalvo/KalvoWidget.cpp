@@ -78,7 +78,7 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
     _eigen_vectors.push_back(getData(mode));
   }
   const int M = static_cast<int>(_eigen_vectors.size());
-  _ranges.assign(_eigen_vectors.size(), std::make_pair(-1.0f, 3.0f));
+  _ranges.assign(_eigen_vectors.size(), std::make_pair(kLowestGain, kHighestGain));
   std::cout << "Building interface." << std::endl;
 
   QVBoxLayout* controls = new QVBoxLayout(sliderFrame);
