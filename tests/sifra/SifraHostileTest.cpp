@@ -2,7 +2,8 @@
 // cameras and editors write them (XMP metadata, SVG, CMYK, CIELab, float files with NaN), files
 // whose header announces a huge picture, pictures too flat for their mode count, and count words
 // that are not counts. Each ends with the expected status and message, and leaves either a
-// complete decomposition or nothing.
+// complete decomposition or nothing. Labelled "hostile" as well, so that the sanitizer build runs
+// this table on its programs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -224,6 +225,9 @@ TEST_F(SifraHostile, APictureTooLargeForTheMachineIsRefusedBeforeItStarts) {
 // Memory that runs out during the run (here a limit on the process's address space) is reported
 // with the picture's size and the estimate, and the ratio grids already written are removed.
 TEST_F(SifraHostile, RunningOutOfMemoryIsReportedAndLeavesNothing) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
   WorkFolder Dir;
   Dir.MakeOutputFolder();
   hostile::JpegAnnouncing(Dir.File("big.jpg"), 3000, 2000);
