@@ -113,6 +113,9 @@ JobResult RunJob(const JobSettings& Settings) {
   } catch (const ModeWithoutConstraint& E) {
     std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << "."
               << std::endl;
+  } catch (const std::exception& E) {
+    // Whatever else a library throws ends the run the same way: said, and nothing kept.
+    std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << std::endl;
   }
   return Fail(Output);
 }
