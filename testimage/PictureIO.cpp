@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "FloatSamples.h"
 #include "FpTraps.h"
 #include "PictureToSRGB.h"
 
@@ -55,6 +56,14 @@ bool LoadPicture(const std::string& name, Magick::Image& picture) {
   }
   if (!read || !picture.isValid() || picture.columns() == 0 || picture.rows() == 0) {
     std::cout << "Error loading " << name << std::endl;
+    return false;
+  }
+  // The library turns a NaN into black and an infinity into white without a word.
+  const std::string nonFinite = FirstNonFiniteSample(name, picture.magick());
+  if (!nonFinite.empty()) {
+    std::cout << "Error loading " << name << std::endl;
+    std::cerr << "Cannot read the picture \"" << name << "\": it holds " << nonFinite
+              << ", not a finite number" << std::endl;
     return false;
   }
   try {

@@ -16,7 +16,8 @@
 
 // Reads name into picture and brings it to RGB channels (a CMYK or CIELab picture is converted
 // to sRGB; RGB and grey pictures keep their values). When it cannot be read, or is empty or not
-// a valid image, prints "Error loading " and the name on standard output and returns false.
+// a valid image, prints "Error loading " and the name on standard output and returns false; so
+// for a float picture (PFM, EXR) holding a NaN or an infinity, with the value on standard error.
 bool LoadPicture(const std::string& name, Magick::Image& picture);
 
 // Writes picture under name, the format chosen by the library from the name. On failure (an

@@ -50,8 +50,8 @@ class ScopedEnvironment {
 }  // namespace
 
 // Pictures as cameras, editors and hostile users make them. Each runs in a folder of its own;
-// the table gives the exit status, the start of standard error (standard output is empty) and
-// the files the run leaves besides its input.
+// the table gives the exit status, the start of standard error, standard output and the files
+// the run leaves besides its input.
 TEST(PattroHostile, EachPictureEndsWithItsStatusMessageAndFiles) {
   const std::vector<std::string> stripes = {"output/dumprow.txt", "x.png"};
   // The library's own limits, lowered for one run, stand for a machine without the memory.
@@ -65,6 +65,7 @@ TEST(PattroHostile, EachPictureEndsWithItsStatusMessageAndFiles) {
     int status;
     std::string errStart;
     std::vector<std::string> left;
+    std::string out = "";
   } cases[] = {
       {"JPEG with XMP",
        [] { return hostile::RoseWithXmp("in.jpg"); },
@@ -81,13 +82,14 @@ TEST(PattroHostile, EachPictureEndsWithItsStatusMessageAndFiles) {
        "",
        stripes},
       {"SVG", [] { return hostile::RedSvg("in.svg"); }, {"5", "x.png"}, {}, 0, "", stripes},
-      {"PFM holding a NaN",
+      {"PFM holding a NaN (the library would read it as black)",
        [] { return hostile::PfmWith("in.pfm", std::numeric_limits<float>::quiet_NaN()); },
        {"1", "x.png"},
        {},
-       0,
-       "",
-       stripes},
+       1,
+       "Cannot read the picture \"in.pfm\": it holds NaN at row 1, column 2, not a finite number\n",
+       {},
+       "Error loading in.pfm\n"},
       {"CMYK JPEG",
        [] { return hostile::RoseIn(Magick::CMYKColorspace, "in.jpg"); },
        {"20", "x.png"},
@@ -131,7 +133,7 @@ TEST(PattroHostile, EachPictureEndsWithItsStatusMessageAndFiles) {
     const ScopedEnvironment env(c.env);
     const Outcome r = RunPattro(args);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << r.err;
     if (c.errStart.empty()) {
       EXPECT_EQ(r.err, "");

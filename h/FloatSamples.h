@@ -1,5 +1,9 @@
-// Non-finite samples of PFM and OpenEXR files, found from the files themselves.
-#include "FloatSamples.h"
+// Float pictures whose values the image library would change without a word.
+//
+// The library holds pixels as 16-bit quanta: reading a PFM or an OpenEXR file it turns a NaN into
+// black and an infinity into white. Such a picture is refused instead, and this finds the value.
+#ifndef FLOAT_SAMPLES_H
+#define FLOAT_SAMPLES_H
 
 #include <OpenEXR/ImfArray.h>
 #include <OpenEXR/ImfRgbaFile.h>
@@ -7,22 +11,23 @@
 #include <cstdint>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "FpTraps.h"
 
-namespace {
+// The helpers of FirstNonFiniteSample.
+namespace float_samples {
 
 // The sample's kind by its bits, so that nothing is computed with it: "" for a finite one.
-std::string NonFiniteKind(std::uint32_t Bits) {
+inline std::string NonFiniteKind(std::uint32_t Bits) {
   if (((Bits >> 23) & 0xFF) != 0xFF) return "";
   if ((Bits & 0x7FFFFF) != 0) return "NaN";
   return (Bits >> 31) != 0 ? "-infinity" : "+infinity";
 }
 
-std::string At(const std::string& Kind, long long Row, long long Column) {
+inline std::string At(const std::string& Kind, long long Row, long long Column) {
   std::ostringstream Text;
   Text << Kind << " at row " << Row << ", column " << Column;
   return Text.str();
@@ -30,7 +35,7 @@ std::string At(const std::string& Kind, long long Row, long long Column) {
 
 // PFM: "PF" (colour) or "Pf" (grey), width, height and scale as text, one white-space character,
 // then the rows from the bottom up, four bytes a sample, little-endian when the scale is negative.
-std::string FirstNonFiniteInPfm(const std::string& FileName) {
+inline std::string FirstNonFiniteInPfm(const std::string& FileName) {
   std::ifstream In(FileName, std::ios::binary);
   std::string Type;
   long long Width = 0, Height = 0;
@@ -59,7 +64,7 @@ std::string FirstNonFiniteInPfm(const std::string& FileName) {
   return "";
 }
 
-std::string FirstNonFiniteInExr(const std::string& FileName) {
+inline std::string FirstNonFiniteInExr(const std::string& FileName) {
   const ScopedFpTraps LibraryTraps(0);
   try {
     Imf::RgbaInputFile File(FileName.c_str());
@@ -83,10 +88,18 @@ std::string FirstNonFiniteInExr(const std::string& FileName) {
   return "";
 }
 
-}  // namespace
+}  // namespace float_samples
 
-std::string FirstNonFiniteSample(const std::string& FileName, const std::string& Magick) {
-  if (Magick == "PFM") return FirstNonFiniteInPfm(FileName);
-  if (Magick == "EXR") return FirstNonFiniteInExr(FileName);
+// For a picture the library read as Magick "PFM" or "EXR" from the file FileName: the first
+// colour sample, rows from the top and columns in order, that is not a finite number, described
+// as "NaN at row 1, column 2" (or "+infinity ...", "-infinity ..."). "" when there is none, for
+// other formats, and when the file cannot be read again (the library's own reading decides then).
+// Runs OpenEXR with the floating-point traps off. Header-only: the decomposer and the test-image
+// tool both refuse such pictures. Link OpenEXR and FpTraps.
+inline std::string FirstNonFiniteSample(const std::string& FileName, const std::string& Magick) {
+  if (Magick == "PFM") return float_samples::FirstNonFiniteInPfm(FileName);
+  if (Magick == "EXR") return float_samples::FirstNonFiniteInExr(FileName);
   return "";
 }
+
+#endif  // FLOAT_SAMPLES_H
