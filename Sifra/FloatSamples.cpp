@@ -1,0 +1,92 @@
+// Non-finite samples of PFM and OpenEXR files, found from the files themselves.
+#include "FloatSamples.h"
+
+#include <OpenEXR/ImfArray.h>
+#include <OpenEXR/ImfRgbaFile.h>
+
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "FpTraps.h"
+
+namespace {
+
+// The sample's kind by its bits, so that nothing is computed with it: "" for a finite one.
+std::string NonFiniteKind(std::uint32_t Bits) {
+  if (((Bits >> 23) & 0xFF) != 0xFF) return "";
+  if ((Bits & 0x7FFFFF) != 0) return "NaN";
+  return (Bits >> 31) != 0 ? "-infinity" : "+infinity";
+}
+
+std::string At(const std::string& Kind, long long Row, long long Column) {
+  std::ostringstream Text;
+  Text << Kind << " at row " << Row << ", column " << Column;
+  return Text.str();
+}
+
+// PFM: "PF" (colour) or "Pf" (grey), width, height and scale as text, one white-space character,
+// then the rows from the bottom up, four bytes a sample, little-endian when the scale is negative.
+std::string FirstNonFiniteInPfm(const std::string& FileName) {
+  std::ifstream In(FileName, std::ios::binary);
+  std::string Type;
+  long long Width = 0, Height = 0;
+  double Scale = 0;
+  if (!(In >> Type >> Width >> Height >> Scale) || (Type != "PF" && Type != "Pf")) return "";
+  if (Width <= 0 || Height <= 0 || Scale == 0) return "";
+  In.get();
+  const int Channels = Type == "PF" ? 3 : 1;
+  const bool LittleEndian = Scale < 0;
+  std::vector<unsigned char> Row(static_cast<std::size_t>(Width) * Channels * 4);
+  for (long long FileRow = 0; FileRow < Height; ++FileRow) {
+    if (!In.read(reinterpret_cast<char*>(Row.data()), static_cast<std::streamsize>(Row.size())))
+      return "";
+    for (std::size_t s = 0; s < Row.size() / 4; ++s) {
+      const unsigned char* b = &Row[4 * s];
+      const std::uint32_t Bits = LittleEndian
+                                     ? (std::uint32_t(b[3]) << 24 | std::uint32_t(b[2]) << 16 |
+                                        std::uint32_t(b[1]) << 8 | b[0])
+                                     : (std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
+                                        std::uint32_t(b[2]) << 8 | b[3]);
+      const std::string Kind = NonFiniteKind(Bits);
+      if (!Kind.empty())
+        return At(Kind, Height - 1 - FileRow, static_cast<long long>(s) / Channels);
+    }
+  }
+  return "";
+}
+
+std::string FirstNonFiniteInExr(const std::string& FileName) {
+  const ScopedFpTraps LibraryTraps(0);
+  try {
+    Imf::RgbaInputFile File(FileName.c_str());
+    const Imath::Box2i Window = File.dataWindow();
+    const long long Width = static_cast<long long>(Window.max.x) - Window.min.x + 1;
+    const long long Height = static_cast<long long>(Window.max.y) - Window.min.y + 1;
+    if (Width <= 0 || Height <= 0) return "";
+    Imf::Array2D<Imf::Rgba> Row(1, Width);
+    for (int y = Window.min.y; y <= Window.max.y; ++y) {
+      // One scan line at a time: the frame buffer's origin moves with the line read.
+      File.setFrameBuffer(&Row[0][0] - Window.min.x - static_cast<long long>(y) * Width, 1, Width);
+      File.readPixels(y);
+      for (long long x = 0; x < Width; ++x)
+        for (const half* h : {&Row[0][x].r, &Row[0][x].g, &Row[0][x].b})
+          if (!h->isFinite())
+            return At(h->isNan() ? "NaN" : (h->isNegative() ? "-infinity" : "+infinity"),
+                      y - Window.min.y, x);
+    }
+  } catch (const std::exception&) {
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string FirstNonFiniteSample(const std::string& FileName, const std::string& Magick) {
+  if (Magick == "PFM") return FirstNonFiniteInPfm(FileName);
+  if (Magick == "EXR") return FirstNonFiniteInExr(FileName);
+  return "";
+}
