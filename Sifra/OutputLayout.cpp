@@ -121,7 +121,8 @@ bool OutputFiles::WriteRecord(const std::string& Text) {
   const int Reason = errno;
   std::error_code Ec;
   if (fs::is_regular_file(Part, Ec)) fs::remove(Part, Ec);
-  std::cerr << "Cannot write " << Path << ": " << std::strerror(Reason) << "." << std::endl;
+  std::cerr << "Cannot write the record " << Path << " (by way of " << Part
+            << "): " << std::strerror(Reason) << "." << std::endl;
   return false;
 }
 

@@ -92,18 +92,27 @@ void SetBytes(benchmark::State& state, std::size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-// The yardstick: every grid file's bytes read once, one file after the other.
+// The yardstick: every grid file's bytes read once, one file after the other (range(0) 0), or
+// the files spread over all threads (range(0) 1) as the loader does.
 void BM_ReadGridFilesOnce(benchmark::State& state) {
   const auto files = Fixture::Get().Files();
-  std::vector<char> buf(8 + kPixels * sizeof(double));
+  const std::size_t bytes = 8 + kPixels * sizeof(double);
+  const std::size_t t = state.range(0) == 0 ? 1 : std::min<std::size_t>(AllThreads(), files.size());
+  std::vector<std::vector<char>> bufs(t, std::vector<char>(bytes));
   for (auto _ : state) {
-    for (const auto& f : files) {
-      std::ifstream in(f, std::ios::binary);
-      in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-      benchmark::DoNotOptimize(buf.data());
-    }
+    std::vector<std::thread> pool;
+    for (std::size_t w = 0; w < t; ++w)
+      pool.emplace_back([&, w] {
+        for (std::size_t i = w; i < files.size(); i += t) {
+          std::ifstream in(files[i], std::ios::binary);
+          in.read(bufs[w].data(), static_cast<std::streamsize>(bytes));
+          benchmark::DoNotOptimize(bufs[w].data());
+        }
+      });
+    for (auto& th : pool) th.join();
   }
-  SetBytes(state, files.size() * buf.size());
+  SetBytes(state, files.size() * bytes);
+  state.counters["threads"] = static_cast<double>(t);
 }
 
 void BM_LoadDecomposition(benchmark::State& state) {
@@ -220,7 +229,22 @@ void BM_HeadlessApply(benchmark::State& state) {
   std::remove(output.c_str());
 }
 
-BENCHMARK(BM_ReadGridFilesOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// First: a child forked later from this process would count the stages' arrays resident here
+// in its peak memory before it starts the program.
+BENCHMARK(BM_HeadlessApply)
+    ->ArgName("jpeg")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_ReadGridFilesOnce)
+    ->ArgName("parallel")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_LoadDecomposition)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Recompose)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Quantize)
@@ -244,13 +268,6 @@ BENCHMARK(BM_Write)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
-BENCHMARK(BM_HeadlessApply)
-    ->ArgName("jpeg")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "KalvoWidget.h"
 #include "MyViewer.h"
 #include "Recompose.h"
+#include "ViewTransform.h"
 #include "floatSliderPlusImpl.h"
 
 namespace {
@@ -395,8 +396,9 @@ class WidgetTest : public QObject {
       }
   }
 
-  // The view draws the buffer from its lower-left corner, bottom row first.
-  void theViewShowsTheImageUpright() {
+  // The picture opens fitted: each picture pixel fills the block of the view that the view
+  // transform gives it, upright (the picture's top row at the top of the view).
+  void theFittedViewShowsEveryPixelWhereTheTransformPutsIt() {
     QTemporaryDir dir;
     const Decomposition d = Sample(2);
     Write(d, dir.path());
@@ -407,11 +409,17 @@ class WidgetTest : public QObject {
     QVERIFY(view != nullptr);
     QTest::qWait(200);
     const QImage shot = view->grabFramebuffer();
-    QVERIFY(shot.height() >= kRows && shot.width() >= kCols);
+    const ViewTransform& t = view->view();
+    QVERIFY(t.Fitted());
+    QCOMPARE(t.Scale(), std::min({double(view->width()) / kCols, double(view->height()) / kRows,
+                                  ViewTransform::kMaxScale}));
     const std::vector<Imf::Rgba> expected = Expected(d, {1, 1}, false, ShowEqualized);
     for (int r = 0; r < kRows; ++r)
       for (int c = 0; c < kCols; ++c) {
-        const QColor got = shot.pixelColor(c, shot.height() - kRows + r);
+        // Grid row r is buffer row kRows - 1 - r; the view's y runs up, the image's down.
+        const double vx = t.ToViewX(c + 0.5);
+        const double vy = t.ToViewY(kRows - 1 - r + 0.5);
+        const QColor got = shot.pixelColor(int(vx), shot.height() - 1 - int(vy));
         const Imf::Rgba& e = expected[r * kCols + c];
         const auto byte = [](half v) { return std::lround(std::min(1.0f, float(v)) * 255); };
         QVERIFY2(std::abs(got.red() - byte(e.r)) <= 2 && std::abs(got.green() - byte(e.g)) <= 2 &&

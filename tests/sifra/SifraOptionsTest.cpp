@@ -244,16 +244,37 @@ TEST_F(SifraOptions, TheRecordSaysWhatWasDecomposedAndHow) {
   }
 }
 
-// A run that cannot complete leaves no record, neither its own nor the earlier run's.
-TEST_F(SifraOptions, AFailedRunLeavesNoRecord) {
-  ASSERT_EQ(Run({"logo.png", "0"}).Status, 255);
-  ASSERT_TRUE(fs::exists(Dir.BinData("decomposition.txt")));
-  fs::create_directories(Dir.BinData("LumOut_1.bin") + "/inside");  // cannot be removed
-  const RunResult R = Run({"logo.png", "0"});
-  EXPECT_EQ(R.Status, 1);
-  EXPECT_FALSE(fs::exists(Dir.BinData("decomposition.txt")));
-  EXPECT_FALSE(fs::exists(Dir.BinData("RbyL.bin")));
-  EXPECT_FALSE(fs::exists(Dir.BinData("LumOut_0.bin")));
+// A run that cannot complete takes back every file it wrote and leaves no record, neither its own
+// nor the earlier run's: whichever step fails, only what blocked it is left.
+TEST_F(SifraOptions, AFailedRunLeavesNothingOfItsOwnAndNoRecord) {
+  const struct {
+    const char* Blocker;  // a folder that is not empty, where the run wants a file
+    const char* Modes;
+    const char* Err;
+  } Cases[] = {
+      {"LumOut_1.bin", "0",
+       "Cannot remove ./output/BinData/LumOut_1.bin: the equalizer would take it for a mode of "
+       "this decomposition. Remove it by hand.\n"},
+      {"LumOut_1.bin", "1",
+       "Cannot write ./output/BinData/LumOut_1.bin: the file could not be created or fully "
+       "written. Create the folder ./output/BinData in the working folder (Sifra creates no "
+       "folder) and make sure it is writable.\n"},
+      {"decomposition.txt.part", "0",
+       "Cannot write the record ./output/BinData/decomposition.txt (by way of "
+       "./output/BinData/decomposition.txt.part): Is a directory.\n"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.Blocker) + ", " + C.Modes + " modes");
+    ASSERT_EQ(Run({"logo.png", "0"}).Status, 255);
+    ASSERT_TRUE(fs::exists(Dir.BinData("decomposition.txt")));
+    fs::create_directories(Dir.BinData(C.Blocker) + "/inside");
+    const RunResult R = Run({"logo.png", C.Modes});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Err, C.Err);
+    EXPECT_EQ(FilesBelow(Dir.Path() / "output/BinData"),
+              (std::vector<std::string>{C.Blocker, std::string(C.Blocker) + "/inside"}));
+    fs::remove_all(Dir.BinData(C.Blocker));
+  }
 }
 
 // The README's recipe for a folder of photos: GNU parallel, one output folder per picture.
