@@ -1,6 +1,4 @@
 // Non-finite samples of float pictures, found in the files the image library would clamp.
-#include <OpenEXR/ImfArray.h>
-#include <OpenEXR/ImfRgbaFile.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,16 +28,6 @@ void BigEndianGreyPfm(const std::string& Name, float v) {
   std::ofstream(Name, std::ios::binary) << Bytes;
 }
 
-// A 4 x 3 EXR of grey 0.5 with v in the blue channel at row 2, column 3.
-void ExrWith(const std::string& Name, float v) {
-  Imf::Array2D<Imf::Rgba> Pixels(3, 4);
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 4; ++x) Pixels[y][x] = Imf::Rgba(0.5f, 0.5f, y == 2 && x == 3 ? v : 0.5f);
-  Imf::RgbaOutputFile File(Name.c_str(), 4, 3, Imf::WRITE_RGBA);
-  File.setFrameBuffer(&Pixels[0][0], 1, 4);
-  File.writePixels(3);
-}
-
 class FloatSamplesTest : public TempWorkDir {};
 
 TEST_F(FloatSamplesTest, TheFirstNonFiniteSampleIsNamedWithItsPlace) {
@@ -49,9 +37,9 @@ TEST_F(FloatSamplesTest, TheFirstNonFiniteSampleIsNamedWithItsPlace) {
   hostile::PfmWith("fine.pfm", 1e30f);
   BigEndianGreyPfm("grey.pfm", kNaN);
   BigEndianGreyPfm("grey-fine.pfm", 0.75f);
-  ExrWith("nan.exr", kNaN);
-  ExrWith("inf.exr", -kInf);
-  ExrWith("fine.exr", 65504.0f);
+  hostile::ExrWith("nan.exr", kNaN);
+  hostile::ExrWith("inf.exr", -kInf);
+  hostile::ExrWith("fine.exr", 65504.0f);
   const struct {
     const char* File;
     const char* Magick;

@@ -116,6 +116,15 @@ TEST_F(SifraHostile, EachInputEndsWithItsStatusMessageAndFiles) {
        "a finite number\n",
        false,
        {}},
+      {"EXR holding a NaN",
+       [](const WorkFolder& D) {
+         return hostile::ExrWith(D.File("in.exr"), std::numeric_limits<float>::quiet_NaN());
+       },
+       {"1"},
+       1,
+       "Cannot read the picture \"in.exr\": it holds NaN at row 2, column 3, not a finite number\n",
+       false,
+       {}},
       {"constant 16 x 16 white, 6 modes",
        [](const WorkFolder& D) {
          Magick::Image("16x16", "white").write(D.File("white.png"));

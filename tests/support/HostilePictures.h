@@ -1,10 +1,12 @@
 // Unusual but real pictures, made with Magick++ in the working folder: what cameras, editors and
 // careless or hostile users hand to the programs. Each function writes one file and returns its
-// name. Link Magick++.
+// name. Link Magick++ and OpenEXR.
 #ifndef TEST_SUPPORT_HOSTILE_PICTURES_H
 #define TEST_SUPPORT_HOSTILE_PICTURES_H
 
 #include <Magick++.h>
+#include <OpenEXR/ImfArray.h>
+#include <OpenEXR/ImfRgbaFile.h>
 
 #include <cstdint>
 #include <cstring>
@@ -51,6 +53,18 @@ inline std::string PfmWith(const std::string& Name, float Value) {
     for (int k = 0; k < 4; ++k) Bytes += static_cast<char>((Bits >> (8 * k)) & 0xff);
   }
   std::ofstream(Name, std::ios::binary) << Bytes;
+  return Name;
+}
+
+// A 4 x 3 half-float EXR of grey 0.5 whose pixel (row 2, column 3) has Value in its blue channel.
+inline std::string ExrWith(const std::string& Name, float Value) {
+  Imf::Array2D<Imf::Rgba> Pixels(3, 4);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x)
+      Pixels[y][x] = Imf::Rgba(0.5f, 0.5f, y == 2 && x == 3 ? Value : 0.5f);
+  Imf::RgbaOutputFile File(Name.c_str(), 4, 3, Imf::WRITE_RGBA);
+  File.setFrameBuffer(&Pixels[0][0], 1, 4);
+  File.writePixels(3);
   return Name;
 }
 
