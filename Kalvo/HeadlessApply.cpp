@@ -12,6 +12,7 @@
 #include "AtomicFile.h"
 #include "DecompositionLoad.h"
 #include "FpTraps.h"
+#include "GainRange.h"
 #include "ImageExport.h"
 #include "KalvoSettings.h"
 #include "Recompose.h"
@@ -93,6 +94,15 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
     use.gains.assign(M, 1.0f);
     std::copy(listed.begin(), listed.end(), use.gains.begin());
   }
+  // Within the sliders' range no recomposition of an accepted decomposition can overflow; the
+  // gains a window could not be given are refused as its sliders refuse them.
+  for (std::size_t k = 0; k < M; ++k)
+    if (!GainInRange(use.gains[k]))
+      throw std::runtime_error(
+          (haveList && k < listed.size() ? "-c " + r.coefficients : r.settings) + ": the gain " +
+          FormatGain(use.gains[k]) + " of mode " + std::to_string(k) +
+          " is outside the sliders' range, " + FormatGain(kLowestGain) + " to " +
+          FormatGain(kHighestGain));
   if (r.aroundMean) use.aroundMean = true;
   use.decomposition = AbsoluteFolder(r.path);
   // The settings are written first into a temporary file beside their name and take it only

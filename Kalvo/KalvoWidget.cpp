@@ -24,6 +24,7 @@
 
 #include "FileDialogs.h"
 #include "FpTraps.h"
+#include "GridChecks.h"
 #include "Image/EXR_IO.h"
 #include "ImageExport.h"
 #include "KalvoSettings.h"
@@ -87,11 +88,17 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
   _show_what = 0;
 
   // A missing or rejected grid file reads as an empty grid.
-  const Gridel R(path + "/RbyL.bin");
-  const Gridel G(path + "/GbyL.bin");
-  const Gridel B(path + "/BbyL.bin");
-  checkSize(R, G);
-  checkSize(R, B);
+  const std::string nameR = path + "/RbyL.bin";
+  const std::string nameG = path + "/GbyL.bin";
+  const std::string nameB = path + "/BbyL.bin";
+  const Gridel R(nameR);
+  const Gridel G(nameG);
+  const Gridel B(nameB);
+  CheckSameSize(R, nameR, G, nameG);
+  CheckSameSize(R, nameR, B, nameB);
+  CheckGridValues(R, nameR, GridRole::Ratio);
+  CheckGridValues(G, nameG, GridRole::Ratio);
+  CheckGridValues(B, nameB, GridRole::Ratio);
   _h = R.NRows();
   _w = R.NCols();
   _col_channels.push_back(getData(R));
@@ -104,11 +111,12 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
     std::cout << "Reading " << name << std::endl;
     const Gridel mode(name);
     if (mode.NCols() == 0) break;
-    checkSize(mode, R);
+    CheckSameSize(mode, name, R, nameR);
+    CheckGridValues(mode, name, GridRole::Mode);
     _eigen_vectors.push_back(getData(mode));
   }
   const int M = static_cast<int>(_eigen_vectors.size());
-  _ranges.assign(_eigen_vectors.size(), std::make_pair(-1.0f, 3.0f));
+  _ranges.assign(_eigen_vectors.size(), std::make_pair(kLowestGain, kHighestGain));
 
   // What the folder lacks or says that the picture cannot show is said in the window and on
   // standard error; the window opens all the same.

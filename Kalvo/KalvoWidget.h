@@ -37,8 +37,9 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   Q_OBJECT
 
  public:
-  // Reads path + "/RbyL.bin", "/GbyL.bin", "/BbyL.bin" and "/LumOut_<i>.bin"; throws the
-  // "incompatible sizes" error of checkSize.
+  // Reads path + "/RbyL.bin", "/GbyL.bin", "/BbyL.bin" and "/LumOut_<i>.bin"; throws
+  // GridSizeMismatch ("incompatible sizes", with the two files) for grids of different sizes and
+  // std::runtime_error for a value the equalizer cannot compute with (GridChecks.h).
   explicit KalvoWidget(const std::string& path);
   ~KalvoWidget() override;
 

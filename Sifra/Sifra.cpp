@@ -10,7 +10,11 @@
 int main(int argc, char** argv) {
   // A division by zero or an invalid operation anywhere in the run ends the process.
   EnableFpTraps();
-  Magick::InitializeMagick(argv[0]);
+  {
+    // The image library computes with NaN and infinities on purpose.
+    const ScopedFpTraps LibraryTraps(0);
+    Magick::InitializeMagick(argv[0]);
+  }
 
   const SifraCommand Command = ReadSifraCommandLine(argc, argv);
   switch (Command.What) {
@@ -24,6 +28,7 @@ int main(int argc, char** argv) {
     case SifraCommand::Kind::Run:
       break;
   }
+  if (!Command.Warning.empty()) std::cerr << "Sifra: warning: " << Command.Warning << std::endl;
   if (RunJob(Command.Settings) == JobResult::Failed) return 1;
   // The exit status of a completed run is 255, unless the caller asked for 0.
   return Command.ExitZero ? 0 : -1;

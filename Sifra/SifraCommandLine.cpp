@@ -137,6 +137,7 @@ SifraCommand ReadSifraCommandLine(int argc, const char* const* argv) {
   const SifraWords Words = ReadSifraWords(argc - i + 1, argv + i - 1);
   Settings.FileName = Words.FileName;
   Settings.NumModes = Words.NumModes;
+  Command.Warning = Words.CountWarning;
   Settings.LogDomain = IsLogDomain(Words.DomainWord);
   return Command;
 }

@@ -17,9 +17,10 @@
 
 namespace {
 
-Gridel Noise(int rows, int cols, unsigned seed) {
+// Values in [low, 2]; colour ratios are never negative (the loaders refuse them).
+Gridel Noise(int rows, int cols, unsigned seed, double low = -2.0) {
   std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> d(-2.0, 2.0);
+  std::uniform_real_distribution<double> d(low, 2.0);
   Gridel g(rows, cols);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) g(r, c) = d(gen) * (c == 1 ? 1e-40 : 1.0);  // some to denormal
@@ -34,7 +35,7 @@ class DecompositionLoadTest : public ::testing::Test {
  protected:
   void Write(int modes, int rows = 5, int cols = 7) {
     for (const char* n : {"RbyL.bin", "GbyL.bin", "BbyL.bin"})
-      ASSERT_TRUE(Noise(rows, cols, seed_++).BinaryWrite(dir_.File(n)));
+      ASSERT_TRUE(Noise(rows, cols, seed_++, 0.0).BinaryWrite(dir_.File(n)));
     for (int k = 0; k < modes; ++k) ASSERT_TRUE(Noise(rows, cols, seed_++).BinaryWrite(Mode(k)));
   }
   std::string Mode(int k) { return dir_.File("LumOut_" + std::to_string(k) + ".bin"); }

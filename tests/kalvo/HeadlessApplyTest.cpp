@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>  // unsetenv
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -259,6 +262,72 @@ TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
     EXPECT_EQ(r.Err, c.message);
     EXPECT_EQ(Files(), before);
   }
+}
+
+// Grids no decomposition writes, and gains beyond the sliders: refused like the window refuses
+// them, before anything is written. Each case spoils one element (row 1, column 3) of one file
+// of a copy of the decomposition.
+TEST_F(HeadlessApply, HostileGridsAndGainsAreRefused) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::uint64_t sBits = 0x7FF4000000000000ull;
+  double sNaN;
+  std::memcpy(&sNaN, &sBits, sizeof sNaN);
+  const struct {
+    const char* file;
+    double value;
+    std::string fault;
+  } grids[] = {
+      {"LumOut_1.bin", std::numeric_limits<double>::quiet_NaN(), "NaN, not a finite number"},
+      {"LumOut_2.bin", sNaN, "a signalling NaN, not a finite number"},
+      {"LumOut_0.bin", -inf, "-infinity, not a finite number"},
+      {"GbyL.bin", inf, "+infinity, not a finite number"},
+      {"LumOut_0.bin", 2e38, "2e+38, beyond the largest magnitude the equalizer takes (1e+20)"},
+      {"BbyL.bin", -0.5, "-0.5, and a colour ratio cannot be negative"},
+  };
+  const std::string bad = dir_.File("bad");
+  for (const auto& g : grids) {
+    SCOPED_TRACE(g.file + (" " + g.fault));
+    std::filesystem::remove_all(bad);
+    std::filesystem::copy(data_, bad);
+    Gridel grid(bad + "/" + g.file);
+    grid(1, 3) = g.value;
+    ASSERT_TRUE(grid.BinaryWrite(bad + "/" + g.file));
+    const auto before = Files();
+    const RunResult r = Run({"-p", "bad", "-o", "out.png"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "Kalvo: cannot load bad/" + std::string(g.file) +
+                         ": the element at row 1, column 3 is " + g.fault + ".\n");
+    EXPECT_EQ(Files(), before);
+  }
+  std::filesystem::remove_all(bad);
+
+  std::ofstream(dir_.File("wide.kalvo")) << "# Kalvo equalizer settings\nformat = 1\nmodes = 3\n"
+                                            "gains = 1, 4, 1\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } gains[] = {
+      {{"-p", data_, "-o", "out.png", "-c", "1,3.5"},
+       "Kalvo: -c 1,3.5: the gain 3.5 of mode 1 is outside the sliders' range, -1 to 3\n"},
+      {{"-p", data_, "-o", "out.png", "-c", "1,-1.25"},
+       "Kalvo: -c 1,-1.25: the gain -1.25 of mode 1 is outside the sliders' range, -1 to 3\n"},
+      {{"-p", data_, "-o", "out.png", "-c", "1,1,1e30"},
+       "Kalvo: -c 1,1,1e30: the gain 1e+30 of mode 2 is outside the sliders' range, -1 to 3\n"},
+      {{"-p", data_, "-o", "out.png", "-s", "wide.kalvo"},
+       "Kalvo: wide.kalvo: the gain 4 of mode 1 is outside the sliders' range, -1 to 3\n"},
+      {{"-p", data_, "--save-settings", "s.kalvo", "-c", "9"},
+       "Kalvo: -c 9: the gain 9 of mode 0 is outside the sliders' range, -1 to 3\n"},
+  };
+  for (const auto& c : gains) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto before = Files();
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, c.message);
+    EXPECT_EQ(Files(), before);
+  }
+  // The range itself is accepted.
+  EXPECT_EQ(Run({"-p", data_, "-o", "ends.png", "-c", "3,-1,3", "-m"}).Status, 0);
 }
 
 }  // namespace

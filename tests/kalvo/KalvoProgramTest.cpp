@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -137,6 +141,58 @@ TEST_F(KalvoProgram, AFailedLoadEndsWithStatus1) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Reading images.\nReading " + dir_ + "/LumOut_0.bin\nReading " + dir_ +
                          "/LumOut_1.bin\nException never handled: incompatible sizes\n");
+  EXPECT_NE(run.err.find(dir_ + "/LumOut_1.bin is 3 x 3 but " + dir_ +
+                         "/RbyL.bin is 6 x 8 (rows x columns).\n"),
+            std::string::npos)
+      << run.err;
+}
+
+// Grid files no decomposition writes, as a damaged disk or a hostile user hands them over: each
+// is refused at load with the file and the first bad element (or, for sizes, both files), status
+// 1, before the window could trap on them.
+TEST_F(KalvoProgram, HostileGridsAreRefusedAtLoad) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::uint64_t sBits = 0x7FF4000000000000ull;
+  double sNaN;
+  std::memcpy(&sNaN, &sBits, sizeof sNaN);
+  const struct {
+    const char* file;
+    double value;
+    std::string fault;
+  } cases[] = {
+      {"LumOut_1.bin", std::numeric_limits<double>::quiet_NaN(), "NaN, not a finite number"},
+      {"LumOut_1.bin", sNaN, "a signalling NaN, not a finite number"},
+      {"LumOut_0.bin", inf, "+infinity, not a finite number"},
+      {"GbyL.bin", -inf, "-infinity, not a finite number"},
+      {"RbyL.bin", sNaN, "a signalling NaN, not a finite number"},
+      {"LumOut_0.bin", 2e38, "2e+38, beyond the largest magnitude the equalizer takes (1e+20)"},
+      {"BbyL.bin", -0.5, "-0.5, and a colour ratio cannot be negative"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + (" " + c.fault));
+    WriteDecomposition(2);
+    Gridel g(dir_ + "/" + c.file);
+    g(1, 3) = c.value;
+    ASSERT_TRUE(g.BinaryWrite(dir_ + "/" + c.file));
+    const Outcome run = Start({"-p", dir_});
+    EXPECT_EQ(run.status, 1);
+    const std::string last = "Exception never handled: cannot load " + dir_ + "/" + c.file +
+                             ": the element at row 1, column 3 is " + c.fault + ".\n";
+    ASSERT_GE(run.out.size(), last.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
+  }
+}
+
+TEST_F(KalvoProgram, IncompatibleSizesNameBothFilesOnStandardError) {
+  WriteDecomposition(2);
+  ASSERT_TRUE(Gridel(6, 9).BinaryWrite(dir_ + "/BbyL.bin"));
+  const Outcome run = Start({"-p", dir_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Reading images.\nException never handled: incompatible sizes\n");
+  EXPECT_NE(run.err.find(dir_ + "/RbyL.bin is 6 x 8 but " + dir_ +
+                         "/BbyL.bin is 6 x 9 (rows x columns).\n"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(KalvoProgram, TheWindowComesUpAndStaysUp) {

@@ -243,6 +243,35 @@ class WidgetTest : public QObject {
     }
   }
 
+  // The largest values the load accepts, opposite in two modes: every control at its extreme
+  // recomposes under the traps (e^s overflows to infinity, which is no fault) instead of ending
+  // the process.
+  void theLargestAcceptedValuesRecomposeAtEverySetting() {
+    QTemporaryDir dir;
+    Decomposition d = Sample(3);
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) {
+        d.modes[0](r, c) = (r + c) % 2 ? 1e20 : -1e20;
+        d.modes[1](r, c) = -d.modes[0](r, c);
+      }
+    Write(d, dir.path());
+    KalvoWidget w(dir.path().toStdString());
+    const auto sliders = Sliders(w);
+    auto* average = w.findChild<QCheckBox*>();
+    for (bool av : {false, true}) {
+      if (average->isChecked() != av) average->click();
+      for (const char* a : {"3", "-1"})
+        for (const char* b : {"3", "-1"}) {
+          sliders[0]->valueField->setText(a);
+          sliders[1]->valueField->setText(b);
+          QCOMPARE(sliders[0]->value(), QString(a).toFloat());
+          QVERIFY(SameHalves(
+              SaveAndRead(w),
+              Expected(d, {QString(a).toFloat(), QString(b).toFloat(), 1}, av, ShowEqualized)));
+        }
+    }
+  }
+
   void theControlColumn() {
     QTemporaryDir dir;
     Write(Sample(3), dir.path());

@@ -74,15 +74,6 @@ TEST_F(PattroProgramTest, FailuresEndWithStatusOneAndWriteNothing) {
   }
 }
 
-TEST_F(PattroProgramTest, AFailedWriteGivesTheLibraryReasonAndStatusOne) {
-  const Outcome r = RunPattro({"w", "rose photo.png", "3", "no/folder/x.png"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err, "");
-  // The dump is made, the picture cannot be.
-  EXPECT_EQ(Lines(ReadFile("output/dumprow.txt")), 70);
-}
-
 // -h or --help alone prints the usage and succeeds; fewer than four words of any other kind
 // print it as an error; with four words even "-h" is only the first word, not interpreted.
 TEST_F(PattroProgramTest, HelpAndTooFewWordsGiveTheUsage) {
@@ -116,4 +107,28 @@ TEST_F(PattroProgramTest, HelpAndTooFewWordsGiveTheUsage) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(Exists("stripes.png"));
+}
+
+TEST_F(PattroProgramTest, AFailedWriteNamesTheFileAndTheReasonAndLeavesNothing) {
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      // The dump is made, the picture cannot be.
+      {{"w", "rose photo.png", "3", ""},
+       "Cannot write the picture \"\": no output name was given.\n"},
+      {{"w", "rose photo.png", "3", "no/folder/x.png"},
+       "Cannot write the picture \"no/folder/x.png\": the folder \"no/folder\" does not exist.\n"},
+      {{"w", "rose photo.png", "3", "x.xyz"},
+       "Cannot write the picture \"x.xyz\": no picture format is known for the extension "
+       "\".xyz\".\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunPattro(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
+    EXPECT_FALSE(Exists("x.xyz"));
+  }
 }
