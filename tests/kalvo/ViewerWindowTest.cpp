@@ -325,7 +325,15 @@ class ViewerWindowTest : public QObject {
     set.coefs = {1, 1, 1};
     FastRecomposeBytes(copies.Level(view->frame().level), set, view->frame().rect, expect.data());
     QVERIFY(view->frame().rgba == expect);
+    const std::vector<std::uint8_t> untouched = view->frame().rgba;
     QTest::mouseRelease(Button(w, "Before (hold)"), Qt::LeftButton);
+    view->grabFramebuffer();
+    QVERIFY(view->frame().rgba == shown.rgba);
+    // The same with the B key held on the view.
+    QTest::keyPress(view, Qt::Key_B);
+    view->grabFramebuffer();
+    QVERIFY(view->frame().rgba == untouched);
+    QTest::keyRelease(view, Qt::Key_B);
     view->grabFramebuffer();
     QVERIFY(view->frame().rgba == shown.rgba);
 
