@@ -5,12 +5,23 @@
 // results agree bit for bit. The first iteration goes through the class
 // operations, which report mismatched sizes exactly as the template would;
 // after it all sizes are known to agree and the later iterations work in place.
+//
+// With more than one thread the iterations after the first run in one parallel
+// region (see ParallelCG below); every element is still computed by the same
+// operations in the same order, so the iterates are bit for bit those of one
+// thread.
+#include <omp.h>
+
+#include <cfenv>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "CG.h"
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
 #include "spblas.h"
+#include "triangular_schedule.h"
 
 namespace {
 
@@ -54,8 +65,202 @@ void SolveUpperInPlace(const CompRow_ILUPreconditioner_double& M, MV_Vector_doub
   const int n = z.size();
   if (n == 0) return;
   const int upper[3] = {0, 2, 0};
-  dcsrsm_(0, n, 1, 1, nullptr, 1.0, upper, &M.u_val()(0), &M.u_colind()(0), &M.u_rowptr()(0),
-          &z(0), n, 0.0, &z(0) + 1, n, nullptr, n);
+  dcsrsm_(0, n, 1, 1, nullptr, 1.0, upper, &M.u_val()(0), &M.u_colind()(0), &M.u_rowptr()(0), &z(0),
+          n, 0.0, &z(0) + 1, n, nullptr, n);
+}
+
+// A thread of a parallel region runs with the caller's floating-point traps
+// for the region's lifetime: the pool's threads may have been started by a
+// library that runs with traps off, and they keep serving such libraries.
+class CallerTraps {
+ public:
+  explicit CallerTraps(int traps) : own_(fegetexcept()), traps_(traps) {
+    if (own_ != traps_) Set(traps_);
+  }
+  ~CallerTraps() {
+    if (own_ != traps_) Set(own_);
+  }
+  CallerTraps(const CallerTraps&) = delete;
+  CallerTraps& operator=(const CallerTraps&) = delete;
+
+ private:
+  static void Set(int traps) {
+    fedisableexcept(FE_ALL_EXCEPT);
+    feclearexcept(traps);
+    feenableexcept(traps);
+  }
+  int own_, traps_;
+};
+
+// First of the `parts` contiguous shares of `count` items that share t starts at.
+int ShareStart(int count, int t, int parts) {
+  return static_cast<int>(static_cast<long>(count) * t / parts);
+}
+
+// The iterations of the specialisation below on the threads of one parallel
+// region, entered after iteration 1 has gone through the class operations up
+// to p.q. Each iteration:
+//   p = z + beta p, then q = A p        rows in fixed shares; a row's terms in
+//                                       stored order (coordinates sorted by row)
+//   p.q                                 one thread, ascending
+//   r -= alpha q, z = L^-1 r            one pass in the forward level schedule
+//   z = U^-1 z                          backward level schedule
+//   r.r and the next r.z  ||  x += alpha p
+// The two sums of the last step are formed by one thread in a single
+// ascending pass while the other threads update x; they are the reductions of
+// the single-threaded code in its order. The next r.z is formed before the
+// convergence test instead of after it, which changes nothing but when it is
+// computed; after the last permitted iteration it is not formed at all.
+int ParallelCG(const Coord_Mat_double& A, const CompRow_ILUPreconditioner_double& M,
+               MV_Vector_double& x, MV_Vector_double& r, MV_Vector_double& z, MV_Vector_double& p,
+               MV_Vector_double& q, double rho, double pq, double normb, double resid,
+               int& max_iter, double& tol) {
+  using sparse_detail::TriangularSchedule;
+  const int n = r.size();
+  const int nz = A.NumNonzeros();
+  double* const xv = &x(0);
+  double* const rv = &r(0);
+  double* const zv = &z(0);
+  double* const pv = &p(0);
+  double* const qv = &q(0);
+  const double* const av = nz > 0 ? &A.val(0) : nullptr;
+  const int* const ri = nz > 0 ? &A.row_ind(0) : nullptr;
+  const int* const ci = nz > 0 ? &A.col_ind(0) : nullptr;
+  const double* const lv = M.l_val().size() ? &M.l_val()(0) : nullptr;
+  const int* const lc = M.l_colind().size() ? &M.l_colind()(0) : nullptr;
+  const int* const lp = &M.l_rowptr()(0);
+  const double* const uv = &M.u_val()(0);
+  const int* const uc = &M.u_colind()(0);
+  const int* const up = &M.u_rowptr()(0);
+  const int maxIterations = max_iter;
+  const double tolerance = tol;
+
+  bool rowsSorted = nz == 0 || (ri[0] >= 0 && ri[nz - 1] < n);
+  for (int e = 1; e < nz && rowsSorted; e++) rowsSorted = ri[e - 1] <= ri[e];
+
+  // Results of the single-thread steps, read by all after the barrier that follows.
+  double pqShared = pq, rrShared = 0.0, rzShared = 0.0;
+  int result = 1, iterations = 0;
+  double finalResid = resid;
+  std::unique_ptr<TriangularSchedule> lower, upper;
+  std::vector<int> rowShare, rowStart;
+  const int traps = fegetexcept();
+
+#pragma omp parallel
+  {
+    const CallerTraps guard(traps);
+    const int t = omp_get_thread_num();
+#pragma omp single
+    {
+      const int team = omp_get_num_threads();
+      lower.reset(new TriangularSchedule(n, lp, lc, false, team));
+      upper.reset(new TriangularSchedule(n, up, uc, true, team));
+      rowShare.resize(team + 1);
+      for (int s = 0; s <= team; s++) rowShare[s] = ShareStart(n, s, team);
+      // The row of every entry is implied by where its row starts: the product
+      // then reads 12 bytes per entry instead of 16.
+      if (rowsSorted) {
+        rowStart.resize(n + 1);
+        int e = 0;
+        for (int k = 0; k <= n; k++) {
+          while (e < nz && ri[e] < k) e++;
+          rowStart[k] = e;
+        }
+      }
+    }
+    const int team = lower->Threads();
+    double rhoNow = rho, rhoPrev = 0.0, residNow = resid;
+    for (int i = 1;; i++) {
+      if (i > 1) {
+        if (rhoPrev == 0.0) break;  // breakdown: beta would divide by zero
+        const double beta = rhoNow / rhoPrev;
+#pragma omp for schedule(static)
+        for (int k = 0; k < n; k++) pv[k] = zv[k] + pv[k] * beta;
+        if (rowsSorted) {
+          for (int k = rowShare[t]; k < rowShare[t + 1]; k++) {
+            double sum = 0.0;
+            for (int e = rowStart[k]; e < rowStart[k + 1]; e++) sum += pv[ci[e]] * av[e];
+            qv[k] = sum;
+          }
+        } else if (t == 0) {
+          for (int k = 0; k < n; k++) qv[k] = 0.0;
+          CoordProductInto(A, p, q);
+        }
+#pragma omp barrier
+#pragma omp single
+        {
+          double sum = 0.0;
+          for (int k = 0; k < n; k++) sum += pv[k] * qv[k];
+          pqShared = sum;
+        }
+      }
+      const double pqNow = pqShared;
+      if (pqNow == 0.0) break;  // breakdown: alpha would divide by zero
+      const double alpha = rhoNow / pqNow;
+      const bool last = i >= maxIterations;
+
+      lower->Start(t);
+      upper->Start(t);
+#pragma omp barrier
+      // Row k of the forward substitution needs only r(k) and earlier rows of z.
+      lower->Run(t, [&](int k) {
+        const double rk = rv[k] - qv[k] * alpha;
+        rv[k] = rk;
+        double sum = 0.0;
+        for (int e = lp[k]; e < lp[k + 1]; e++) sum += lv[e] * zv[lc[e]];
+        zv[k] = rk - sum;
+      });
+#pragma omp barrier
+      if (!last) {
+        // In place: U's first entry in a row is its diagonal.
+        upper->Run(t, [&](int k) {
+          const int s = up[k];
+          double sum = 0.0;
+          for (int e = s + 1; e < up[k + 1]; e++) sum += uv[e] * zv[uc[e]];
+          zv[k] = (zv[k] - sum) / uv[s];
+        });
+#pragma omp barrier
+      }
+
+      if (t == 0) {
+        double rr = 0.0, rz = 0.0;
+        if (last) {
+          for (int k = 0; k < n; k++) rr += rv[k] * rv[k];
+        } else {
+          for (int k = 0; k < n; k++) {
+            const double rk = rv[k];
+            rr += rk * rk;
+            rz += rk * zv[k];
+          }
+        }
+        rrShared = rr;
+        rzShared = rz;
+      }
+      if (t > 0 || team == 1) {
+        const int workers = team > 1 ? team - 1 : 1;
+        const int w = team > 1 ? t - 1 : 0;
+        const int kEnd = ShareStart(n, w + 1, workers);
+        for (int k = ShareStart(n, w, workers); k < kEnd; k++) xv[k] += pv[k] * alpha;
+      }
+#pragma omp barrier
+      residNow = std::sqrt(rrShared) / normb;
+      if (residNow <= tolerance) {
+        if (t == 0) {
+          result = 0;
+          iterations = i;
+        }
+        break;
+      }
+      if (last) break;
+      rhoPrev = rhoNow;
+      rhoNow = rzShared;
+    }
+    if (t == 0) finalResid = residNow;
+  }
+
+  tol = finalResid;
+  if (result == 0) max_iter = iterations;
+  return result;
 }
 
 }  // namespace
@@ -77,6 +282,15 @@ int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, dou
   }
 
   const int n = r.size();
+  if (omp_get_max_threads() > 1 && n > 0 && max_iter >= 1) {
+    MV_Vector_double z = M.solve(r);
+    const double rho = dot(r, z);
+    MV_Vector_double p = z;
+    MV_Vector_double q = A * p;
+    const double pq = dot(p, q);
+    return ParallelCG(A, M, x, r, z, p, q, rho, pq, normb, resid, max_iter, tol);
+  }
+
   MV_Vector_double z(n), p(n), q(n);
   double rho_1 = 0.0;
   const LowerFactor L{M};
