@@ -43,8 +43,8 @@ void EMDecomposer2D::RunDecomposition(const Gridel& Input, int NumModes,
           Report = &Reports->back();
         }
         // Extrema are detected on the run's input at every fit, not on the current signal.
-        NHLSMinMaxModifExtrema(H, LowerEnv, UpperEnv, MinMarks, MaxMarks, Input, 1.0, K, 0,
-                               false, Report);
+        NHLSMinMaxModifExtrema(H, LowerEnv, UpperEnv, MinMarks, MaxMarks, Input, 1.0, K, 0, false,
+                               Report);
         Gridel M(Rows, Cols);
         ComputeMeanEnvelope(H, LowerEnv, UpperEnv, M);
         // The marks of the initial detection reach only the very first fit.

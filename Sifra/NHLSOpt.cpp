@@ -68,9 +68,9 @@ double LocalSigma(const Gridel& Signal, int Rows, int Cols, int r, int c, int h)
 double WFunc(double a, double b, double s) { return std::exp(-((a - b) * (a - b)) / s); }
 
 EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMarks,
-                                     const Gridel& MaxMarks, double pMin, double pMax,
-                                     double Alpha, bool WideWindow,
-                                     const std::vector<double>* Draws, std::ostream* Progress) {
+                                     const Gridel& MaxMarks, double pMin, double pMax, double Alpha,
+                                     bool WideWindow, const std::vector<double>* Draws,
+                                     std::ostream* Progress) {
   const int Rows = Signal.NRows();
   const int Cols = Signal.NCols();
   const int n = Rows * Cols;
@@ -96,8 +96,8 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
     const int r = i / Cols;
     const int c = i % Cols;
     if (Progress && i % ProgressStep == 0)
-      *Progress << "\t\t\t Computing Weight Matrix \t\t " << static_cast<double>(i) / n
-                << "\t\t\r" << std::flush;
+      *Progress << "\t\t\t Computing Weight Matrix \t\t " << static_cast<double>(i) / n << "\t\t\r"
+                << std::flush;
 
     // Two numbers per pixel, u1 then u2, whatever the probabilities and the marks say, so that
     // every pixel sees the same draws in every run.
@@ -197,8 +197,8 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
 
 void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vector<int>& RowsB,
              std::vector<int>& ColsB, std::vector<double>& ValsA, std::vector<double>& ValsB,
-             MV_Vector_double& xA, MV_Vector_double& bA, MV_Vector_double& xB,
-             MV_Vector_double& bB, FitReport* Report) {
+             MV_Vector_double& xA, MV_Vector_double& bA, MV_Vector_double& xB, MV_Vector_double& bB,
+             FitReport* Report) {
   CGSolve1(n, RowsA, ColsA, ValsA, xA, bA, Report ? &Report->Solves[0] : nullptr);
   CGSolve1(n, RowsB, ColsB, ValsB, xB, bB, Report ? &Report->Solves[1] : nullptr);
 }

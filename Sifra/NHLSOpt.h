@@ -18,13 +18,13 @@ double WFunc(double a, double b, double s);
 
 // Timings and solver outcome of one system, filled only when a report is asked for.
 struct SolveReport {
-  int Entries = 0;             // stored entries of the system
-  double CoordSeconds = 0;     // building the coordinate matrix from the triplets
+  int Entries = 0;               // stored entries of the system
+  double CoordSeconds = 0;       // building the coordinate matrix from the triplets
   double ConvertIluSeconds = 0;  // compressed-row conversion and ILU(0) factorisation
   double CgSeconds = 0;
-  int CgResult = 0;            // 0 converged, 1 iteration limit reached
-  int Iterations = 0;          // iterations run (the limit when not converged)
-  double Residual = 0;         // final relative residual
+  int CgResult = 0;     // 0 converged, 1 iteration limit reached
+  int Iterations = 0;   // iterations run (the limit when not converged)
+  double Residual = 0;  // final relative residual
 };
 
 // Timings of one call of NHLSMinMaxModifExtrema.
@@ -36,7 +36,7 @@ struct FitReport {
   double BuildSeconds = 0;     // the rows of both systems (draws and progress line included)
   double ClipSeconds = 0;
   double TotalSeconds = 0;
-  SolveReport Solves[2];       // system A, then system B
+  SolveReport Solves[2];  // system A, then system B
 };
 
 // One system held as parallel triplet arrays, entries in the order they were appended.
@@ -62,9 +62,9 @@ struct EnvelopeSystems {
 // pixel order, also for pixels that end up constrained in both systems. Progress, when given,
 // receives the self-overwriting "Computing Weight Matrix" line (without its final newline).
 EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMarks,
-                                     const Gridel& MaxMarks, double pMin, double pMax,
-                                     double Alpha, bool WideWindow,
-                                     const std::vector<double>* Draws, std::ostream* Progress);
+                                     const Gridel& MaxMarks, double pMin, double pMax, double Alpha,
+                                     bool WideWindow, const std::vector<double>* Draws,
+                                     std::ostream* Progress);
 
 // Builds the n x n system from the triplets and solves it from the given x with CG (195
 // iterations, tolerance 1e-6). x holds the last iterate, converged or not. The triplet arrays are
@@ -75,8 +75,8 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
 // Solves system A, then system B, with CGSolve1.
 void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vector<int>& RowsB,
              std::vector<int>& ColsB, std::vector<double>& ValsA, std::vector<double>& ValsB,
-             MV_Vector_double& xA, MV_Vector_double& bA, MV_Vector_double& xB,
-             MV_Vector_double& bB, FitReport* Report = nullptr);
+             MV_Vector_double& xA, MV_Vector_double& bA, MV_Vector_double& xB, MV_Vector_double& bB,
+             FitReport* Report = nullptr);
 
 // Fits both envelopes of Signal: extrema detected on ExtremaSource at window KSize (threshold
 // from Signal's dynamic range) join the caller's marks unless MarksOnly; random constraints are

@@ -1,14 +1,12 @@
 // Sifra, the decomposer: Sifra <picture> [<number of modes>] [Linear|linear]
 #include <Magick++.h>
 
-#include <cfenv>
-
+#include "FpTraps.h"
 #include "SifraJob.h"
 
 int main(int argc, char** argv) {
   // A division by zero or an invalid operation anywhere in the run ends the process.
-  feenableexcept(FE_DIVBYZERO);
-  feenableexcept(FE_INVALID);
+  EnableFpTraps();
   Magick::InitializeMagick(argv[0]);
 
   const SifraWords Words = ReadSifraWords(argc, argv);

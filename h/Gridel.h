@@ -90,7 +90,7 @@ class Gridel {
   // without rows.
   void Open(const std::string& Fname);
 
-  int NCols() const;  // length of row 0; 0 without rows
+  int NCols() const;   // length of row 0; 0 without rows
   int y_size() const;  // == NRows()
   int x_size() const;  // == NCols()
   int NRows() const;
@@ -164,8 +164,8 @@ class Gridel {
   // (the reverse for a maximum); border rows and columns are compared with their inward
   // neighbour. Appends to mins and maxs in row-major order and returns mins.size() + maxs.size().
   // A grid with fewer than two rows or columns appends nothing.
-  int StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh,
-                                  int KSize, int Leniency) const;
+  int StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh, int KSize,
+                                  int Leniency) const;
 
 #ifdef GRIDEL_EQUALIZER_VARIANT
   // Views that only paint, rows and columns 1 ... size - 2, into the file str, then suffix in

@@ -2,12 +2,11 @@
 // the portable float map (PFM, written byte by byte) and for half-float RGBA OpenEXR files.
 //
 // Header-only so that every program that paints float pictures carries the same class without a
-// separate library. Link the CMake target `PFMImage` (include path and OpenEXR).
+// separate library. Link the CMake target `PFMImage` (include path, the EXR writer and OpenEXR).
 #ifndef PFMIMAGE_H
 #define PFMIMAGE_H
 
-#include <OpenEXR/ImfHeader.h>
-#include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfRgba.h>
 
 #include <cmath>
 #include <cstddef>
@@ -21,6 +20,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "HalfExrFile.h"
 
 typedef float PFMChannel;
 
@@ -172,11 +173,7 @@ class PFMImage {
               static_cast<std::size_t>(j)] = Imf::Rgba(half(p.r), half(p.g), half(p.b), half(1.0f));
         }
       }
-      Imf::Header header(width, height, 1.0f, Imath::V2f(0, 0), 1.0f, Imf::INCREASING_Y,
-                         Imf::PIZ_COMPRESSION);
-      Imf::RgbaOutputFile file(file_name, header, Imf::WRITE_RGBA);
-      file.setFrameBuffer(buf.data(), 1, static_cast<std::size_t>(width));
-      file.writePixels(height);
+      WriteHalfRgbaExr(file_name, width, height, buf.data());
     } catch (const std::exception& e) {
       std::cerr << e.what() << '\n';
       return false;

@@ -4,14 +4,11 @@
 // file; red marks a minimum (or an inflection point), green a maximum, yellow both.
 //
 // A picture that cannot be written is reported by the image writer and changes no result.
-#include "Gridel.h"
-
-#ifdef GRIDEL_EQUALIZER_VARIANT
-
 #include <cmath>
 #include <iostream>
 #include <string>
 
+#include "Gridel.h"
 #include "GridelSampling.h"
 #include "PFMImage.h"
 
@@ -99,9 +96,8 @@ int Gridel::StationaryPoints(ExtremumList& min, ExtremumList& max, double Thresh
   for (int r = 2; r <= NR - 3; ++r)
     for (int c = 2; c <= NC - 3; ++c) {
       // Signed sum of the five-tap derivative responses along rows and columns.
-      const double MagGrad = -0.0828 * M(r + 2, c) + 0.66561 * M(r + 1, c) -
-                             0.66561 * M(r - 1, c) + 0.0828 * M(r - 2, c) -
-                             0.0828 * M(r, c + 2) + 0.66561 * M(r, c + 1) -
+      const double MagGrad = -0.0828 * M(r + 2, c) + 0.66561 * M(r + 1, c) - 0.66561 * M(r - 1, c) +
+                             0.0828 * M(r - 2, c) - 0.0828 * M(r, c + 2) + 0.66561 * M(r, c + 1) -
                              0.66561 * M(r, c - 1) + 0.0828 * M(r, c - 2);
       if (!std::isless(MagGrad, Thresh)) continue;
       ++Cnt;
@@ -172,8 +168,7 @@ int Gridel::StationaryPointsRidge(ExtremumList& mins, ExtremumList& maxs, double
       if (std::isless(std::fabs(Denom), 1e-17)) Denom = 1;
       const double T = (d.Lxx - d.Lyy) / Denom;
       if (std::isless(T, -1.0)) {
-        std::cout << Denom << ' ' << T << ' ' << d.Lxx << ' ' << d.Lyy << ' ' << d.Lxy
-                  << std::endl;
+        std::cout << Denom << ' ' << T << ' ' << d.Lxx << ' ' << d.Lyy << ' ' << d.Lxy << std::endl;
         continue;
       }
       const double cosBeta = std::sqrt(0.5 * (1 + T));
@@ -224,8 +219,7 @@ int Gridel::StationaryPointsRidge2(ExtremumList& mins, ExtremumList& maxs, doubl
         Lp = d.Lxy * d.Ly + (L1 - d.Lyy) * d.Lx;
         Lq = d.Lxy * d.Ly + (L2 - d.Lyy) * d.Lx;
       }
-      if (std::isgreater(Eps, std::fabs(Lp)) &&
-          std::isgreaterequal(std::fabs(Lpp), std::fabs(Lqq)))
+      if (std::isgreater(Eps, std::fabs(Lp)) && std::isgreaterequal(std::fabs(Lpp), std::fabs(Lqq)))
         PaintMin(Img, r, c);
       else if (std::isgreater(Eps, std::fabs(Lq)) &&
                std::islessequal(std::fabs(Lpp), std::fabs(Lqq)))
@@ -263,7 +257,8 @@ int Gridel::StationaryPointsGrad(ExtremumList& mins, ExtremumList& maxs, double 
       const double minus = bilinear_interpolation(GradNorm, c - unit_dx, r - unit_dy);
       const bool is_extrema = std::isless(n, plus + Thresh) && std::isless(n, minus + Thresh);
       const bool is_max = is_extrema && std::isgreater(Thresh, d2x) && std::isgreater(Thresh, d2y);
-      const bool is_min = is_extrema && std::isgreater(d2x, -Thresh) && std::isgreater(d2y, -Thresh);
+      const bool is_min =
+          is_extrema && std::isgreater(d2x, -Thresh) && std::isgreater(d2y, -Thresh);
       if (is_max) {
         maxs.emplace_back(r, c);
         PaintMax(Img, r, c);
@@ -319,5 +314,3 @@ int Gridel::ViewInflPoints(const std::string& str, double Thresh, int suffix) co
   WritePicture(Img, ViewName(str, suffix));
   return Cnt;
 }
-
-#endif  // GRIDEL_EQUALIZER_VARIANT

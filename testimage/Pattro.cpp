@@ -1,16 +1,29 @@
 // Pattro: makes a test picture of vertical stripes from one row of another picture, with a text
 // dump of the row. Command line: a word (not interpreted), the input picture, the row index, the
-// output picture.
+// output picture; or -h / --help alone for the usage.
 #include <Magick++.h>
-#include <fenv.h>
 
+#include <iostream>
+
+#include "FpTraps.h"
 #include "PattroArgs.h"
+#include "PattroCommandLine.h"
 #include "PattroOps.h"
 
 int main(int argc, char* argv[]) {
   // A division by zero or an invalid operation ends the process instead of spreading NaNs.
-  feenableexcept(FE_DIVBYZERO);
-  feenableexcept(FE_INVALID);
+  EnableFpTraps();
+  const PattroArgs args = CollectArgs(argc, argv);
+  switch (ReadPattroRequest(args)) {
+    case PattroRequest::Help:
+      std::cout << PattroUsage();
+      return 0;
+    case PattroRequest::TooFewWords:
+      std::cerr << PattroUsage();
+      return 1;
+    case PattroRequest::Run:
+      break;
+  }
   Magick::InitializeMagick(argv[0]);
-  return RowPickCopy(argc, CollectArgs(argc, argv));
+  return RowPickCopy(argc, args);
 }

@@ -85,7 +85,8 @@ void Bench(double MegaPixels, int NumModes) {
   fs::create_directories(Dir / "output" / "BinData");
   Magick::Image Logo("logo:");
   const double Scale = std::sqrt(MegaPixels * 1e6 / (640.0 * 480.0));
-  const int W = static_cast<int>(std::lround(640 * Scale)), H = static_cast<int>(std::lround(480 * Scale));
+  const int W = static_cast<int>(std::lround(640 * Scale)),
+            H = static_cast<int>(std::lround(480 * Scale));
   if (W != 640 || H != 480) {
     Magick::Geometry G(W, H);
     G.aspect(true);
@@ -97,10 +98,11 @@ void Bench(double MegaPixels, int NumModes) {
   std::printf("\n== logo: at %d x %d (%.2f Mpixel), %d modes\n", W, H, n / 1e6, NumModes);
 
   const ChildRun Run = RunSifra(Dir, "logo.png", NumModes);
-  std::printf("Sifra job: %.2f s (%.2f us per pixel), peak resident %.1f MiB (%.0f bytes per pixel),"
-              " exit status %d\n",
-              Run.Seconds, Run.Seconds * 1e6 / n, Run.PeakKiB / 1024.0, Run.PeakKiB * 1024.0 / n,
-              Run.Status);
+  std::printf(
+      "Sifra job: %.2f s (%.2f us per pixel), peak resident %.1f MiB (%.0f bytes per pixel),"
+      " exit status %d\n",
+      Run.Seconds, Run.Seconds * 1e6 / n, Run.PeakKiB / 1024.0, Run.PeakKiB * 1024.0 / n,
+      Run.Status);
 
   // The same decomposition in process, with reports; the console is discarded.
   Gridel RbyL(0, 0), GbyL(0, 0), BbyL(0, 0), L(0, 0);
@@ -114,11 +116,13 @@ void Bench(double MegaPixels, int NumModes) {
   std::streambuf* Console = std::cout.rdbuf(Sink.rdbuf());
   const auto Start = std::chrono::steady_clock::now();
   Engine.RunDecomposition(Input, NumModes, &Reports);
-  const double Total = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  const double Total =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   std::cout.rdbuf(Console);
 
-  std::printf("fit  K win  extrema(min/max) |  total  detect  rows  coord  conv+ILU     CG  clip |"
-              " other%% | A: it  resid      B: it  resid\n");
+  std::printf(
+      "fit  K win  extrema(min/max) |  total  detect  rows  coord  conv+ILU     CG  clip |"
+      " other%% | A: it  resid      B: it  resid\n");
   double Peak = 0;
   for (std::size_t k = 0; k < Reports.size(); ++k) {
     const FitReport& F = Reports[k];
@@ -128,18 +132,19 @@ void Bench(double MegaPixels, int NumModes) {
     const double Cg = A.CgSeconds + B.CgSeconds;
     const double Coord = A.CoordSeconds + B.CoordSeconds;
     const double Other = F.TotalSeconds - Conv - Cg;
-    std::printf("%3zu %2d %dx%d %7d/%-7d | %6.2f %6.3f %6.3f %6.3f %8.3f %6.2f %6.3f | %5.1f%% |"
-                " %5d %9.3g  %5d %9.3g\n",
-                k + 1, F.KSize, F.WideWindow ? 5 : 3, F.WideWindow ? 5 : 3, F.Minima, F.Maxima,
-                F.TotalSeconds, F.DetectSeconds, F.BuildSeconds, Coord, Conv, Cg, F.ClipSeconds,
-                100.0 * Other / F.TotalSeconds, A.Iterations, A.Residual, B.Iterations,
-                B.Residual);
+    std::printf(
+        "%3zu %2d %dx%d %7d/%-7d | %6.2f %6.3f %6.3f %6.3f %8.3f %6.2f %6.3f | %5.1f%% |"
+        " %5d %9.3g  %5d %9.3g\n",
+        k + 1, F.KSize, F.WideWindow ? 5 : 3, F.WideWindow ? 5 : 3, F.Minima, F.Maxima,
+        F.TotalSeconds, F.DetectSeconds, F.BuildSeconds, Coord, Conv, Cg, F.ClipSeconds,
+        100.0 * Other / F.TotalSeconds, A.Iterations, A.Residual, B.Iterations, B.Residual);
     const double Bytes = CoexistingBytes(n, static_cast<int>(k / 2), A.Entries, B.Entries);
     if (Bytes > Peak) Peak = Bytes;
   }
-  std::printf("in process: %.2f s; coexisting arrays at the peak of a fit %.1f MiB (%.0f bytes per"
-              " pixel); Sifra's peak / that = %.2f\n",
-              Total, Peak / 1048576.0, Peak / n, Run.PeakKiB * 1024.0 / Peak);
+  std::printf(
+      "in process: %.2f s; coexisting arrays at the peak of a fit %.1f MiB (%.0f bytes per"
+      " pixel); Sifra's peak / that = %.2f\n",
+      Total, Peak / 1048576.0, Peak / n, Run.PeakKiB * 1024.0 / Peak);
   fs::remove_all(Dir);
 }
 

@@ -1,6 +1,7 @@
-// Envelope systems like the decomposer's, built from a real picture: one row
-// per pixel, an 8-neighbour stencil with edge-aware weights normalised to sum
-// to -1, unit diagonal, and the minima of the log luminance as constrained rows.
+// Envelope systems of the decomposer, built from a real picture by its own row
+// builder: one row per pixel, an 8-neighbour stencil with edge-aware weights
+// normalised to sum to -1, unit diagonal, and the minima of the log luminance
+// as constrained rows.
 #ifndef ENVELOPE_SYSTEM_H
 #define ENVELOPE_SYSTEM_H
 

@@ -57,7 +57,8 @@ TEST(Decomposition, ModesOfARealPhotoAddUpToTheInput) {
   for (std::size_t p = Out.find("Computing Weight Matrix"); p != std::string::npos;
        p = Out.find("Computing Weight Matrix", p + 1))
     ++Progress;
-  for (std::size_t p = Out.find("\t\t\r\n"); p != std::string::npos; p = Out.find("\t\t\r\n", p + 1))
+  for (std::size_t p = Out.find("\t\t\r\n"); p != std::string::npos;
+       p = Out.find("\t\t\r\n", p + 1))
     ++Endings;
   EXPECT_EQ(Progress, 4u * (18 * 24 / 2));  // step 2 below 1000 pixels
   EXPECT_EQ(Endings, 4u);

@@ -53,8 +53,7 @@ TEST(EnvelopeFit, EnvelopesBracketTheSignalAndTakeItsShape) {
     Lower(1, 6) = 99.0;
     const Gridel NoMarks(Rows, Cols);
     for (int Fit = 0; Fit < 2; ++Fit) {  // both statistics windows
-      NHLSMinMaxModifExtrema(C.Signal, Lower, Upper, NoMarks, NoMarks, C.Signal, 1.0, 3, 0,
-                             false);
+      NHLSMinMaxModifExtrema(C.Signal, Lower, Upper, NoMarks, NoMarks, C.Signal, 1.0, 3, 0, false);
       ExpectShape(Lower, Rows, Cols);
       ExpectShape(Upper, Rows, Cols);
       for (int r = 0; r < Rows; ++r)
@@ -188,8 +187,7 @@ void FitsInAFreshProcess() {
   for (int Call = 0; Call < 2; ++Call) {
     const int KSize = Call == 0 ? 3 : 5;
     Gridel Lower(0, 0), Upper(0, 0), ExpLower(0, 0), ExpUpper(0, 0);
-    NHLSMinMaxModifExtrema(Signal, Lower, Upper, MinMarks, MaxMarks, Source, 1.0, KSize, 0,
-                           false);
+    NHLSMinMaxModifExtrema(Signal, Lower, Upper, MinMarks, MaxMarks, Source, 1.0, KSize, 0, false);
     const std::vector<double> Draws = Fresh.Draws(n);
     ExplicitFit(Signal, MinMarks, MaxMarks, Source, KSize, Call == 1, Draws, ExpLower, ExpUpper);
     // The other window gives other envelopes, so the comparison does see the window.

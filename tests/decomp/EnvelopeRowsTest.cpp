@@ -86,8 +86,8 @@ TEST(EnvelopeRows, CornerEdgeAndInnerPixelsAverageTheirInGridNeighbours) {
   const Gridel NoMarks(4, 5);
   for (bool Wide : {false, true}) {
     SCOPED_TRACE(Wide ? "5 x 5 window" : "3 x 3 window");
-    const EnvelopeSystems S = BuildEnvelopeSystems(Signal, NoMarks, NoMarks, 0.0, 0.0, 1.0,
-                                                   Wide, Draws(20, 0.5), nullptr);
+    const EnvelopeSystems S = BuildEnvelopeSystems(Signal, NoMarks, NoMarks, 0.0, 0.0, 1.0, Wide,
+                                                   Draws(20, 0.5), nullptr);
     ExpectAveragingRows(S.A, 4, 5);
     ExpectAveragingRows(S.B, 4, 5);
     // Unconstrained: both right-hand sides are zero.
@@ -108,8 +108,7 @@ TEST(EnvelopeRows, SingleRowAndSinglePixelGrids) {
   const Gridel Row = Smooth(1, 4);
   const Gridel NoMarks(1, 4);
   const EnvelopeSystems S =
-      BuildEnvelopeSystems(Row, NoMarks, NoMarks, 0.0, 0.0, 1.0, false, Draws(4, 0.5),
-                           nullptr);
+      BuildEnvelopeSystems(Row, NoMarks, NoMarks, 0.0, 0.0, 1.0, false, Draws(4, 0.5), nullptr);
   ExpectAveragingRows(S.A, 1, 4);
 
   // A lone pixel has no neighbour: its sum is 0, the row is the diagonal alone and nothing is
@@ -118,8 +117,7 @@ TEST(EnvelopeRows, SingleRowAndSinglePixelGrids) {
   One(0, 0) = 0.25;
   const Gridel NoMark(1, 1);
   const EnvelopeSystems L =
-      BuildEnvelopeSystems(One, NoMark, NoMark, 0.0, 0.0, 1.0, true, Draws(1, 0.5),
-                           nullptr);
+      BuildEnvelopeSystems(One, NoMark, NoMark, 0.0, 0.0, 1.0, true, Draws(1, 0.5), nullptr);
   EXPECT_EQ(L.A.Vals, std::vector<double>{1.0});
   EXPECT_EQ(L.B.Vals, std::vector<double>{1.0});
 }
@@ -148,9 +146,8 @@ TEST(EnvelopeRows, ConstraintsFromMarksAndDraws) {
     int Pixel;
     bool IsMin, IsMax;
   };
-  const Case Cases[] = {{5, true, true},  {2, true, false},  {11, false, true},
-                        {6, true, false}, {7, false, true},  {3, false, false},
-                        {8, false, false}, {0, false, false}};
+  const Case Cases[] = {{5, true, true},  {2, true, false},  {11, false, true}, {6, true, false},
+                        {7, false, true}, {3, false, false}, {8, false, false}, {0, false, false}};
   for (const Case& C : Cases) {
     SCOPED_TRACE(testing::Message() << "pixel " << C.Pixel);
     const double v = Signal(C.Pixel / Cols, C.Pixel % Cols);
@@ -169,8 +166,7 @@ TEST(EnvelopeRows, ConstraintsFromMarksAndDraws) {
 
   // Probability 0 ignores every draw, even a draw of 0.
   const EnvelopeSystems None = BuildEnvelopeSystems(Signal, Gridel(Rows, Cols), Gridel(Rows, Cols),
-                                                    0.0, 0.0, 1.0, false,
-                                                    Draws(n, 0.0), nullptr);
+                                                    0.0, 0.0, 1.0, false, Draws(n, 0.0), nullptr);
   ExpectAveragingRows(None.A, Rows, Cols);
   ExpectAveragingRows(None.B, Rows, Cols);
 }
@@ -180,8 +176,8 @@ TEST(EnvelopeRows, ConstantSignalGivesPlainMeans) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) Signal(r, c) = 2.5;
   const Gridel NoMarks(3, 3);
-  const EnvelopeSystems S = BuildEnvelopeSystems(Signal, NoMarks, NoMarks, 0.0, 0.0, 1.0, false,
-                                                 Draws(9, 0.5), nullptr);
+  const EnvelopeSystems S =
+      BuildEnvelopeSystems(Signal, NoMarks, NoMarks, 0.0, 0.0, 1.0, false, Draws(9, 0.5), nullptr);
   for (int i = 0; i < 9; ++i) {
     const RowView R = RowOf(S.A, i);
     const double k = static_cast<double>(R.Vals.size() - 1);
@@ -200,8 +196,8 @@ TEST(EnvelopeRows, WeightsFollowTheLocalScale) {
   Row(0, 2) = 3.0;
   const Gridel RowMarks(1, 3);
   for (bool Wide : {false, true}) {
-    const EnvelopeSystems S = BuildEnvelopeSystems(Row, RowMarks, RowMarks, 0.0, 0.0, 1.0, Wide,
-                                                   Draws(3, 0.5), nullptr);
+    const EnvelopeSystems S =
+        BuildEnvelopeSystems(Row, RowMarks, RowMarks, 0.0, 0.0, 1.0, Wide, Draws(3, 0.5), nullptr);
     const RowView R = RowOf(S.A, 1);
     const double w1 = std::pow(100.0, -0.25), w2 = 0.01;
     ASSERT_EQ(R.Vals.size(), 3u);
@@ -222,8 +218,8 @@ TEST(EnvelopeRows, WeightsFollowTheLocalScale) {
     const double Sigma = Wide ? 1.0 / std::log(100.0) : 1.0 / 3.0;
     const double wFar = std::exp(-1.0 / Sigma), wNear = std::exp(-0.25 / Sigma);
     const double S4 = 4 * wFar + 4 * wNear;
-    const EnvelopeSystems S = BuildEnvelopeSystems(G, Marks, Marks, 0.0, 0.0, 1.0, Wide,
-                                                   Draws(9, 0.5), nullptr);
+    const EnvelopeSystems S =
+        BuildEnvelopeSystems(G, Marks, Marks, 0.0, 0.0, 1.0, Wide, Draws(9, 0.5), nullptr);
     const RowView R = RowOf(S.B, 4);
     ASSERT_EQ(R.Vals.size(), 9u);
     const double Expected[8] = {-wFar, -wNear, -wFar, -wNear, -wNear, -wFar, -wNear, -wFar};
@@ -239,8 +235,8 @@ TEST(EnvelopeRows, EveryWeightIsAtLeastOneHundredthOfTheLargest) {
     for (int c = 0; c < 7; ++c) G(r, c) = ((r * 7 + c) * 37 % 11) / 11.0 + (c > 3 ? 1.5 : 0.0);
   const Gridel Marks(6, 7);
   for (bool Wide : {false, true}) {
-    const EnvelopeSystems S = BuildEnvelopeSystems(G, Marks, Marks, 0.0, 0.0, 1.0, Wide,
-                                                   Draws(42, 0.5), nullptr);
+    const EnvelopeSystems S =
+        BuildEnvelopeSystems(G, Marks, Marks, 0.0, 0.0, 1.0, Wide, Draws(42, 0.5), nullptr);
     for (int i = 0; i < 42; ++i) {
       const RowView R = RowOf(S.A, i);
       const double k = static_cast<double>(R.Vals.size() - 1);
@@ -265,8 +261,7 @@ TEST(EnvelopeRows, ProgressLineEveryStepPixels) {
   const Gridel Big(100, 100);
   const Gridel BigMarks(100, 100);
   std::ostringstream BigOut;
-  BuildEnvelopeSystems(Big, BigMarks, BigMarks, 0.0, 0.0, 1.0, false,
-                       Draws(10000, 0.5), &BigOut);
+  BuildEnvelopeSystems(Big, BigMarks, BigMarks, 0.0, 0.0, 1.0, false, Draws(10000, 0.5), &BigOut);
   const std::string Text = BigOut.str();
   std::size_t Lines = 0;
   for (char Ch : Text) Lines += Ch == '\r';

@@ -1,16 +1,15 @@
 // The whole Sifra job on a crop of the image library's built-in logo picture, run as a child
 // process in a fresh working folder: the mode files, their sum, the console, reproducibility.
-#include <gtest/gtest.h>
-
 #include <Magick++.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
-#include <iomanip>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -29,8 +28,8 @@ std::string ReadFile(const fs::path& P) {
 
 // A fresh working folder with output/BinData and the picture logo.png (a crop of logo:).
 fs::path MakeWorkFolder(const std::string& Name) {
-  const fs::path Dir = fs::temp_directory_path() /
-                       ("decomp_e2e_" + std::to_string(::getpid()) + "_" + Name);
+  const fs::path Dir =
+      fs::temp_directory_path() / ("decomp_e2e_" + std::to_string(::getpid()) + "_" + Name);
   fs::remove_all(Dir);
   fs::create_directories(Dir / "output" / "BinData");
   static const bool Initialised = (Magick::InitializeMagick(nullptr), true);
@@ -44,7 +43,8 @@ fs::path MakeWorkFolder(const std::string& Name) {
 
 // Runs Sifra with Words in Dir; returns its exit status, the console in Out.
 int RunSifra(const fs::path& Dir, const std::string& Words, std::string& Out) {
-  const std::string Cmd = "cd '" + Dir.string() + "' && '" SIFRA_EXE "' " + Words + " > console.txt";
+  const std::string Cmd =
+      "cd '" + Dir.string() + "' && '" SIFRA_EXE "' " + Words + " > console.txt";
   const int Status = std::system(Cmd.c_str());
   Out = ReadFile(Dir / "console.txt");
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
@@ -84,8 +84,8 @@ TEST(SifraEndToEnd, TwoLogModesTwiceGiveIdenticalFilesThatAddUp) {
   ASSERT_EQ(RunSifra(B, "logo.png 2", OutB), 255);
   EXPECT_EQ(OutA, OutB);
 
-  for (const char* Name : {"RbyL.bin", "GbyL.bin", "BbyL.bin", "LumOut_0.bin", "LumOut_1.bin",
-                           "LumOut_2.bin"}) {
+  for (const char* Name :
+       {"RbyL.bin", "GbyL.bin", "BbyL.bin", "LumOut_0.bin", "LumOut_1.bin", "LumOut_2.bin"}) {
     SCOPED_TRACE(Name);
     const std::string FileA = ReadFile(A / "output" / "BinData" / Name);
     EXPECT_EQ(FileA.size(), 8u + 8u * 72 * 96);
@@ -168,12 +168,9 @@ TEST(SifraEndToEnd, FilesMatchTheStoredDigests) {
     const char* File;
     const char* Digest;
   } Expected[] = {
-      {"RbyL.bin", "15711f6627385829"},
-      {"GbyL.bin", "a688a63f3c2a3eda"},
-      {"BbyL.bin", "ba25f0962a2b2f83"},
-      {"LumOut_0.bin", "3c53c737acd47d09"},
-      {"LumOut_1.bin", "6c0247bb95ef13f3"},
-      {"LumOut_2.bin", "4c4eb2579a0d99c2"},
+      {"RbyL.bin", "15711f6627385829"},     {"GbyL.bin", "a688a63f3c2a3eda"},
+      {"BbyL.bin", "ba25f0962a2b2f83"},     {"LumOut_0.bin", "3c53c737acd47d09"},
+      {"LumOut_1.bin", "6c0247bb95ef13f3"}, {"LumOut_2.bin", "4c4eb2579a0d99c2"},
   };
   for (const auto& E : Expected)
     EXPECT_EQ(Digest(Dir / "output" / "BinData" / E.File), E.Digest) << E.File;

@@ -2,9 +2,8 @@
 // rand() and alternates its statistics window with a process-wide call counter, so results that
 // depend on them are produced in fresh child processes (re-executions of this binary), written
 // as grid files, and compared bit for bit by the test process.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -158,7 +157,7 @@ struct Departure {
   bool MarksOnly = false;
   int Leniency = 0;
   double Alpha = 1.0;
-  bool SubtractMean = false;       // a sift subtracts the mean envelope instead of taking it
+  bool SubtractMean = false;  // a sift subtracts the mean envelope instead of taking it
 };
 
 // The modes and the residue of NumModes modes from direct calls of the real fitting: initial
@@ -353,11 +352,10 @@ TEST(SiftingEngine, ModeAndSiftLinesFrameTheFitsOutput) {
     std::string Expected;
   };
   const Case Cases[] = {
-      {1, " ------------------------- Mode  1 of 1 -----------------------------\n" + Sift1 +
-              Sift2},
+      {1,
+       " ------------------------- Mode  1 of 1 -----------------------------\n" + Sift1 + Sift2},
       {2, " ------------------------- Mode  1 of 2 -----------------------------\n" + Sift1 +
-              Sift2 +
-              " ------------------------- Mode  2 of 2 -----------------------------\n" +
+              Sift2 + " ------------------------- Mode  2 of 2 -----------------------------\n" +
               Sift1 + Sift2},
   };
   const Gridel Input = Waves(5, 6);

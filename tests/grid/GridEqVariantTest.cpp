@@ -1,8 +1,9 @@
 // The equalizer's variant of the grid: the same files, read silently.
 #include <gtest/gtest.h>
 
+#include "FileContents.h"
 #include "Gridel.h"
-#include "GridTestFiles.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(GridEqVariant, ReadsSilently) {
 TEST(GridEqVariant, ReadsWhatTheDecomposerWrites) {
   TempFolder Dir;
   const std::string Path = Dir.File("g.bin");
-  WriteBytes(Path, {1, 0, 0, 0, 2, 0, 0, 0,  //
+  WriteBytes(Path, {1, 0, 0, 0, 2, 0, 0,    0,  //
                     0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0xC0});
   const Gridel G(Path);
   ASSERT_EQ(G.NRows(), 1);

@@ -1,15 +1,15 @@
 // The sifting's extremum detector, StationaryPointsStatistical.
+#include <gtest/gtest.h>
+
 #include <cfenv>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "GridRows.h"
 #include "Gridel.h"
-#include "GridTestSupport.h"
 
 namespace {
 
@@ -55,16 +55,38 @@ TEST(GridExtrema, DetectorExamples) {
       {"spike below the threshold", Spike(1.0), 1.5, 3, 0, {}, {}},
       {"spike at exactly the threshold counts", Spike(1.0), 1.0, 3, 0, {}, {{2, 2}}},
       {"window of size 0 marks no interior point", Spike(1.0), 1e-8, 0, 0, {}, {}},
-      {"constant, positive threshold", Filled(6, 6, [](int, int) { return 2.0; }), 1e-8, 3, 0, {}, {}},
+      {"constant, positive threshold",
+       Filled(6, 6, [](int, int) { return 2.0; }),
+       1e-8,
+       3,
+       0,
+       {},
+       {}},
       {"constant, zero threshold", Filled(6, 6, [](int, int) { return 2.0; }), 0.0, 3, 0, {}, {}},
-      {"constant, negative threshold", Filled(6, 6, [](int, int) { return 2.0; }), -1.0, 5, 2, {}, {}},
+      {"constant, negative threshold",
+       Filled(6, 6, [](int, int) { return 2.0; }),
+       -1.0,
+       5,
+       2,
+       {},
+       {}},
       {"ramp along columns", Filled(6, 6, [](int, int c) { return double(c); }), 1e-8, 3, 0,
        Column(0, 6), Column(5, 6)},
       // Corners take both border rules: (0,0) is above its right and below its lower neighbour.
-      {"corners marked both ways", Make({{1, 2}, {0, 5}}), 1e-8, 3, 0,
-       {{0, 0}, {0, 1}, {1, 0}}, {{0, 0}, {0, 1}, {1, 1}}},
-      {"borders only on four rows", Make({{0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {3, 0, 0}}), 1e-8, 3, 0,
-       {{0, 0}, {0, 2}}, {{0, 1}, {3, 0}}},
+      {"corners marked both ways",
+       GridFromRows({{1, 2}, {0, 5}}),
+       1e-8,
+       3,
+       0,
+       {{0, 0}, {0, 1}, {1, 0}},
+       {{0, 0}, {0, 1}, {1, 1}}},
+      {"borders only on four rows",
+       GridFromRows({{0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {3, 0, 0}}),
+       1e-8,
+       3,
+       0,
+       {{0, 0}, {0, 2}},
+       {{0, 1}, {3, 0}}},
   };
   for (const DetectorCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -117,8 +139,8 @@ TEST(GridExtrema, ListsAreOnlyAppendedTo) {
 
 // The full vote written out plainly, every window cell counted: the detector stops counting
 // once neither kind of extremum is possible, and must classify exactly as this does.
-void PlainInteriorVote(const Gridel& G, double Thresh, int KSize, int Leniency,
-                       ExtremumList& Mins, ExtremumList& Maxs) {
+void PlainInteriorVote(const Gridel& G, double Thresh, int KSize, int Leniency, ExtremumList& Mins,
+                       ExtremumList& Maxs) {
   const int NR = G.NRows(), NC = G.NCols();
   for (int r = 2; r <= NR - 3; ++r)
     for (int c = 2; c <= NC - 3; ++c) {
@@ -145,12 +167,15 @@ ExtremumList Interior(const ExtremumList& L, int NR, int NC) {
 TEST(GridExtrema, InteriorVoteMatchesAFullCount) {
   std::mt19937 Gen(20261222);
   std::uniform_int_distribution<int> Level(0, 5);  // coarse levels give ties and plateaus
-  struct Case { int KSize, Leniency; double Thresh; };
-  const Case Cases[] = {{3, 0, 1e-8}, {5, 0, 1e-8}, {5, 2, 0.5}, {9, 0, 1e-8},
-                        {9, 3, 1.5}, {4, 1, 1e-8}, {17, 0, 1e-8}, {5, 0, 0.0}, {3, 2, -1.0}};
+  struct Case {
+    int KSize, Leniency;
+    double Thresh;
+  };
+  const Case Cases[] = {{3, 0, 1e-8}, {5, 0, 1e-8},  {5, 2, 0.5}, {9, 0, 1e-8}, {9, 3, 1.5},
+                        {4, 1, 1e-8}, {17, 0, 1e-8}, {5, 0, 0.0}, {3, 2, -1.0}};
   for (const Case& K : Cases) {
-    SCOPED_TRACE(testing::Message() << "KSize " << K.KSize << " leniency " << K.Leniency
-                                    << " threshold " << K.Thresh);
+    SCOPED_TRACE(testing::Message()
+                 << "KSize " << K.KSize << " leniency " << K.Leniency << " threshold " << K.Thresh);
     Gridel G(23, 31);
     for (int r = 0; r < G.NRows(); ++r)
       for (int c = 0; c < G.NCols(); ++c) G(r, c) = Level(Gen) * 0.5;

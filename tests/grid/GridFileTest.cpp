@@ -1,14 +1,16 @@
 // Grid files: exact bytes, bit-exact round trips, empty grids, malformed files, failed writes.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "FileContents.h"
+#include "GridRows.h"
 #include "Gridel.h"
-#include "GridTestFiles.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -26,12 +28,6 @@ void Append(Bytes& B, double v) {
   B.insert(B.end(), Raw, Raw + 8);
 }
 
-std::uint64_t Bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, 8);
-  return b;
-}
-
 TEST(GridFile, TwoByThreeExampleBytes) {
   TempFolder Dir;
   Gridel G(2, 3);
@@ -42,10 +38,10 @@ TEST(GridFile, TwoByThreeExampleBytes) {
   EXPECT_TRUE(G.BinaryWrite(Path));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing " + Path + " of size 2 x 3\n");
   const Bytes Expected = {
-      0x02, 0, 0, 0, 0x03, 0, 0, 0,                          // rows, columns
-      0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0x40,  // 1, 2
-      0, 0, 0, 0, 0, 0, 0x08, 0x40, 0, 0, 0, 0, 0, 0, 0x10, 0x40,  // 3, 4
-      0, 0, 0, 0, 0, 0, 0x14, 0x40, 0, 0, 0, 0, 0, 0, 0x18, 0x40,  // 5, 6
+      0x02, 0, 0, 0, 0x03, 0, 0,    0,                                   // rows, columns
+      0,    0, 0, 0, 0,    0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0,    0x40,  // 1, 2
+      0,    0, 0, 0, 0,    0, 0x08, 0x40, 0, 0, 0, 0, 0, 0, 0x10, 0x40,  // 3, 4
+      0,    0, 0, 0, 0,    0, 0x14, 0x40, 0, 0, 0, 0, 0, 0, 0x18, 0x40,  // 5, 6
   };
   EXPECT_EQ(ReadBytes(Path), Expected);
 }
@@ -78,10 +74,7 @@ TEST(GridFile, RoundTripIsBitExact) {
   ASSERT_TRUE(G.BinaryWrite(Path));
   testing::internal::GetCapturedStdout();
 
-  Gridel Back(Path);
-  ASSERT_EQ(Back.NRows(), 2);
-  ASSERT_EQ(Back.NCols(), 5);
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(Bits(Back(k / 5, k % 5)), Bits(Specials[k])) << k;
+  EXPECT_TRUE(SameBits(Gridel(Path), G));
 }
 
 TEST(GridFile, EmptyGridWritesNothingAndLeavesAFileUntouched) {
@@ -184,13 +177,15 @@ TEST(GridFile, MalformedFilesLeaveTheGridEmpty) {
       {"product of 2^31", Header(1 << 16, 1 << 15)},
       {"product beyond 32 bits", Header(0x7FFFFFFF, 0x7FFFFFFF)},
       {"data shorter than announced", WithDoubles(Header(2, 3), 5)},
-      {"data one byte short", [&] {
+      {"data one byte short",
+       [&] {
          Bytes B = WithDoubles(Header(1, 1), 1);
          B.pop_back();
          return B;
        }()},
       {"data longer than announced", WithDoubles(Header(1, 2), 3)},
-      {"one trailing byte", [&] {
+      {"one trailing byte",
+       [&] {
          Bytes B = WithDoubles(Header(1, 1), 1);
          B.push_back(0);
          return B;
@@ -248,7 +243,8 @@ TEST(GridFile, RandomBytesAreReadOnlyWhenWellFormed) {
       Append(B, R);
       Append(B, C);
       const int Announced = (R > 0 && C > 0) ? 8 * R * C : 0;
-      const int Len = Kind == 1 ? Announced : Announced + std::uniform_int_distribution<int>(-9, 9)(Rng);
+      const int Len =
+          Kind == 1 ? Announced : Announced + std::uniform_int_distribution<int>(-9, 9)(Rng);
       for (int k = 0; k < Len; ++k) B.push_back(static_cast<unsigned char>(Byte(Rng)));
     }
     WriteBytes(Path, B);

@@ -1,10 +1,11 @@
 // The Pattro program run as a whole in a temporary working folder: exit statuses, the messages
 // on each stream, and what is (not) written.
 #include <Magick++.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "RunProgram.h"
 #include "TempWorkDir.h"
 
 namespace {
@@ -14,20 +15,10 @@ struct Outcome {
   std::string out, err;
 };
 
-// Runs Pattro with the given arguments, each quoted so that blanks stay inside it.
+// Runs Pattro with the given arguments in the working folder.
 Outcome RunPattro(const std::vector<std::string>& args) {
-  std::string cmd = std::string("'") + PATTRO_BIN + "'";
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  cmd += " >stdout.txt 2>stderr.txt";
-  const int raw = std::system(cmd.c_str());
-  Outcome r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream o("stdout.txt"), e("stderr.txt");
-  r.out.assign(std::istreambuf_iterator<char>(o), std::istreambuf_iterator<char>());
-  r.err.assign(std::istreambuf_iterator<char>(e), std::istreambuf_iterator<char>());
-  std::filesystem::remove("stdout.txt");
-  std::filesystem::remove("stderr.txt");
-  return r;
+  const RunResult r = RunIn(".", PATTRO_BIN, args);
+  return {r.Status, r.Out, r.Err};
 }
 
 int Lines(const std::string& text) {
@@ -62,7 +53,6 @@ TEST_F(PattroProgramTest, FailuresEndWithStatusOneAndWriteNothing) {
     std::vector<std::string> args;
     std::string out, err;
   } cases[] = {
-      {{}, "Error loading \n", ""},
       {{"w", "missing.png", "0", "x.png"}, "Error loading missing.png\n", ""},
       {{"w", "rose photo.png", "46", "x.png"},
        "",
@@ -85,14 +75,45 @@ TEST_F(PattroProgramTest, FailuresEndWithStatusOneAndWriteNothing) {
 }
 
 TEST_F(PattroProgramTest, AFailedWriteGivesTheLibraryReasonAndStatusOne) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"w", "rose photo.png"},
-        std::vector<std::string>{"w", "rose photo.png", "3", "no/folder/x.png"}}) {
-    const Outcome r = RunPattro(args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err, "");
-  }
-  // With only the input name the row is 0: the dump is made, the picture cannot be.
+  const Outcome r = RunPattro({"w", "rose photo.png", "3", "no/folder/x.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err, "");
+  // The dump is made, the picture cannot be.
   EXPECT_EQ(Lines(ReadFile("output/dumprow.txt")), 70);
+}
+
+// -h or --help alone prints the usage and succeeds; fewer than four words of any other kind
+// print it as an error; with four words even "-h" is only the first word, not interpreted.
+TEST_F(PattroProgramTest, HelpAndTooFewWordsGiveTheUsage) {
+  const std::string usage = RunPattro({"--help"}).out;
+  EXPECT_EQ(usage.rfind("usage: Pattro <word> <input picture> <row> <output picture>\n", 0), 0u)
+      << usage;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    bool onStdout;
+  } cases[] = {
+      {{"-h"}, 0, true},
+      {{"--help"}, 0, true},
+      {{}, 1, false},
+      {{"w"}, 1, false},
+      {{"w", "rose photo.png"}, 1, false},
+      {{"w", "rose photo.png", "3"}, 1, false},
+      {{"-h", "rose photo.png"}, 1, false},
+      {{"--help", "rose photo.png", "3"}, 1, false},
+      {{"-help"}, 1, false},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = RunPattro(c.args);
+    const std::string words = ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, c.status) << words;
+    EXPECT_EQ(r.out, c.onStdout ? usage : "") << words;
+    EXPECT_EQ(r.err, c.onStdout ? "" : usage) << words;
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{}) << words;
+  }
+  const Outcome r = RunPattro({"-h", "rose photo.png", "3", "stripes.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(Exists("stripes.png"));
 }

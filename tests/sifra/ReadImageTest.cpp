@@ -1,9 +1,9 @@
 // Image reading and colour separation, and the job's exits, in process.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <regex>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "SifraJob.h"
 #include "SifraTestSupport.h"

@@ -1,8 +1,8 @@
 // The Sifra program end to end, each run in its own working folder.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "Gridel.h"
 #include "SifraTestSupport.h"
@@ -20,9 +20,7 @@ std::string WritingLines(int Rows, int Cols) {
   return Lines;
 }
 
-bool FolderIsEmpty(const std::filesystem::path& P) {
-  return std::filesystem::is_empty(P);
-}
+bool FolderIsEmpty(const std::filesystem::path& P) { return std::filesystem::is_empty(P); }
 
 class SifraRun : public ::testing::Test {
  protected:

@@ -2,7 +2,9 @@
 #ifndef SIFRA_TEST_SUPPORT_H
 #define SIFRA_TEST_SUPPORT_H
 
+#include <Magick++.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +14,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <Magick++.h>
-#include <gtest/gtest.h>
 
 #include "TempFolder.h"
 
@@ -33,7 +32,8 @@ class WorkFolder : public TempFolder {
 inline bool WriteFourColourPicture(const std::string& Path) {
   const std::string Command =
       "convert -size 2x2 xc:black -fill white -draw 'point 1,0' -fill red -draw 'point 0,1' "
-      "-fill blue -draw 'point 1,1' '" + Path + "'";
+      "-fill blue -draw 'point 1,1' '" +
+      Path + "'";
   return std::system(Command.c_str()) == 0;
 }
 

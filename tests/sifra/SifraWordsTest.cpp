@@ -1,8 +1,8 @@
 // The decomposer's command-line words: file name, mode count, domain.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "SifraJob.h"
 

@@ -8,21 +8,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "FileContents.h"
 #include "TempFolder.h"
 
 class TempWorkDir : public ::testing::Test {
  public:
   // The whole content of the file Name, byte for byte ("" when it cannot be read).
-  static std::string ReadFile(const std::string& Name) {
-    std::ifstream In(Name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-  }
+  static std::string ReadFile(const std::string& Name) { return ::ReadFile(Name); }
   static bool Exists(const std::string& Name) { return std::filesystem::exists(Name); }
   // Names of the files in ./output, sorted.
   static std::vector<std::string> OutputFiles() {

@@ -58,28 +58,55 @@ TEST_F(Detectors, ExamplesFillTheListsAndPaintThePicture) {
   const Gridel Flat45 = ConstantGrid(4, 5, 2.0);
   const DetectorCase Cases[] = {
       // Six rows so that a picture stored upside down would show the mark on row 3.
-      {"StationaryPoints, dip", Spike(6, 5, 2, 2, -1.0),
-       [](const Gridel& G, Points& a, Points& b) { return G.StationaryPoints(a, b, 0.5); }, 1,
-       {{2, 2}}, {}, "./output/debug.exr",
+      {"StationaryPoints, dip",
+       Spike(6, 5, 2, 2, -1.0),
+       [](const Gridel& G, Points& a, Points& b) { return G.StationaryPoints(a, b, 0.5); },
+       1,
+       {{2, 2}},
+       {},
+       "./output/debug.exr",
        {".....", ".....", "..R..", ".....", ".....", "....."}},
       // The derivative sum is signed: below the bump it is -0.66561, so (3, 2) is flat too.
-      {"StationaryPoints, bump", Spike(6, 5, 2, 2, 1.0),
-       [](const Gridel& G, Points& a, Points& b) { return G.StationaryPoints(a, b, 0.5); }, 2,
-       {{3, 2}}, {{2, 2}}, "./output/debug.exr",
+      {"StationaryPoints, bump",
+       Spike(6, 5, 2, 2, 1.0),
+       [](const Gridel& G, Points& a, Points& b) { return G.StationaryPoints(a, b, 0.5); },
+       2,
+       {{3, 2}},
+       {{2, 2}},
+       "./output/debug.exr",
        {".....", ".....", "..G..", "..R..", ".....", "....."}},
-      {"StationaryPointsGrad, bowl", Bowl5(),
+      {"StationaryPointsGrad, bowl",
+       Bowl5(),
        [](const Gridel& G, Points& a, Points& b) { return G.StationaryPointsGrad(a, b, 0.5); },
-       1, {{2, 2}}, {}, "output/rvs.exr", {".....", ".....", "..R..", ".....", "....."}},
-      {"StationaryPointsRidge, constant: every examined point both ways", Flat45,
+       1,
+       {{2, 2}},
+       {},
+       "output/rvs.exr",
+       {".....", ".....", "..R..", ".....", "....."}},
+      {"StationaryPointsRidge, constant: every examined point both ways",
+       Flat45,
        [](const Gridel& G, Points& a, Points& b) { return G.StationaryPointsRidge(a, b, 0.0); },
-       12, Block(1, 2, 1, 3), Block(1, 2, 1, 3), "output/rvs.exr",
+       12,
+       Block(1, 2, 1, 3),
+       Block(1, 2, 1, 3),
+       "output/rvs.exr",
        {".....", ".YYY.", ".YYY.", "....."}},
-      {"StationaryPointsRidge2, constant, Thresh > 0: minima only", Flat45,
+      {"StationaryPointsRidge2, constant, Thresh > 0: minima only",
+       Flat45,
        [](const Gridel& G, Points& a, Points& b) { return G.StationaryPointsRidge2(a, b, 0.1); },
-       6, Block(1, 2, 1, 3), {}, "output/rvs.exr", {".....", ".RRR.", ".RRR.", "....."}},
-      {"StationaryPointsRidge2, constant, Thresh 0: nothing", Flat45,
+       6,
+       Block(1, 2, 1, 3),
+       {},
+       "output/rvs.exr",
+       {".....", ".RRR.", ".RRR.", "....."}},
+      {"StationaryPointsRidge2, constant, Thresh 0: nothing",
+       Flat45,
        [](const Gridel& G, Points& a, Points& b) { return G.StationaryPointsRidge2(a, b, 0.0); },
-       0, {}, {}, "output/rvs.exr", BlackRows(4, 5)},
+       0,
+       {},
+       {},
+       "output/rvs.exr",
+       BlackRows(4, 5)},
   };
   for (const DetectorCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -99,7 +126,7 @@ TEST_F(Detectors, Ridge2TakesADiscriminantRoundedBelowZeroAsZero) {
   const double Lyy = 1.913675425665608;
   const double T = Lxx + Lyy;
   ASSERT_LT(T * T / 4 - Lxx * Lyy, 0.0);
-  const Gridel G = GridOf({{0, 0, 0}, {0, 0, Lxx}, {0, Lyy, 0}});
+  const Gridel G = GridFromRows({{0, 0, 0}, {0, 0, Lxx}, {0, Lyy, 0}});
   Points Mins, Maxs;
   EXPECT_EQ(G.StationaryPointsRidge2(Mins, Maxs, 3.0), 1);
   EXPECT_EQ(Mins, (Points{{1, 1}}));
@@ -193,16 +220,23 @@ TEST_F(Detectors, SmallGridsExamineNothingButWriteTheirPicture) {
     std::string File;
   };
   const Case Cases[] = {
-      {"StationaryPoints", [](const Gridel& G, Points& a, Points& b) {
-         return G.StationaryPoints(a, b, 0.5); }, 5, "./output/debug.exr"},
-      {"StationaryPointsGrad", [](const Gridel& G, Points& a, Points& b) {
-         return G.StationaryPointsGrad(a, b, 0.5); }, 5, "output/rvs.exr"},
-      {"StationaryPointsRidge", [](const Gridel& G, Points& a, Points& b) {
-         return G.StationaryPointsRidge(a, b, 0.0); }, 3, "output/rvs.exr"},
-      {"StationaryPointsRidge2", [](const Gridel& G, Points& a, Points& b) {
-         return G.StationaryPointsRidge2(a, b, 0.5); }, 3, "output/rvs.exr"},
-      {"ViewStationaryPoints", [](const Gridel& G, Points&, Points&) {
-         return G.ViewStationaryPoints("./output/v", 0.5, -1); }, 3, "./output/v.exr"},
+      {"StationaryPoints",
+       [](const Gridel& G, Points& a, Points& b) { return G.StationaryPoints(a, b, 0.5); }, 5,
+       "./output/debug.exr"},
+      {"StationaryPointsGrad",
+       [](const Gridel& G, Points& a, Points& b) { return G.StationaryPointsGrad(a, b, 0.5); }, 5,
+       "output/rvs.exr"},
+      {"StationaryPointsRidge",
+       [](const Gridel& G, Points& a, Points& b) { return G.StationaryPointsRidge(a, b, 0.0); }, 3,
+       "output/rvs.exr"},
+      {"StationaryPointsRidge2",
+       [](const Gridel& G, Points& a, Points& b) { return G.StationaryPointsRidge2(a, b, 0.5); }, 3,
+       "output/rvs.exr"},
+      {"ViewStationaryPoints",
+       [](const Gridel& G, Points&, Points&) {
+         return G.ViewStationaryPoints("./output/v", 0.5, -1);
+       },
+       3, "./output/v.exr"},
   };
   const std::pair<int, int> Shapes[] = {{1, 1}, {2, 2}, {2, 7}, {7, 2}, {4, 4}, {4, 9}};
   for (const Case& C : Cases)
@@ -230,7 +264,8 @@ TEST_F(Detectors, UnwritablePictureChangesNoResult) {
       [](const Gridel& M, Points& a, Points& b) { return M.StationaryPointsRidge(a, b, 0.0); },
       [](const Gridel& M, Points& a, Points& b) { return M.StationaryPointsRidge2(a, b, 3.0); },
       [](const Gridel& M, Points& a, Points& b) {
-        return M.StationaryPointsStatistical(a, b, 1e-8, 3, 0); },
+        return M.StationaryPointsStatistical(a, b, 1e-8, 3, 0);
+      },
       [](const Gridel& M, Points&, Points&) { return M.ViewStationaryPoints("./output/v", 9, 1); },
       [](const Gridel& M, Points&, Points&) { return M.ViewInflPoints("./output/i", 9, 1); },
   };

@@ -39,19 +39,44 @@ TEST(Histogram, SoftBinsThenSmoothsAndSums) {
     std::vector<double> Pre;    // Hist after binning, before smoothing
   };
   const Case Cases[] = {
-      {"0.25 splits between bins 0 and 1", GridOf({{0.25}}), 4, false, {0, 0, 0, 0},
+      {"0.25 splits between bins 0 and 1",
+       GridFromRows({{0.25}}),
+       4,
+       false,
+       {0, 0, 0, 0},
        {0.5, 0.5, 0, 0}},
-      {"0.1, outer half of bin 0", GridOf({{0.1}}), 4, false, {0, 0, 0, 0}, {1, 0, 0, 0}},
-      {"1.7 goes whole into the last bin", GridOf({{1.7}}), 10, false, std::vector<double>(10),
+      {"0.1, outer half of bin 0", GridFromRows({{0.1}}), 4, false, {0, 0, 0, 0}, {1, 0, 0, 0}},
+      {"1.7 goes whole into the last bin",
+       GridFromRows({{1.7}}),
+       10,
+       false,
+       std::vector<double>(10),
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
-      {"-0.3 goes whole into bin 0", GridOf({{-0.3}}), 10, false, std::vector<double>(10),
+      {"-0.3 goes whole into bin 0",
+       GridFromRows({{-0.3}}),
+       10,
+       false,
+       std::vector<double>(10),
        {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"four values, normalised", GridOf({{0.25, 0.1}, {1.7, -0.3}}), 4, true, {0, 0, 0, 0},
+      {"four values, normalised",
+       GridFromRows({{0.25, 0.1}, {1.7, -0.3}}),
+       4,
+       true,
+       {0, 0, 0, 0},
        {2.5, 0.5, 0, 1}},
-      {"accumulates into Hist", GridOf({{0.5625}}), 4, false, {1, 0, 0, 2}, {1, 0.25, 0.75, 2}},
-      {"a bin centre: all in its own bin", GridOf({{0.625}}), 4, false, {0, 0, 0, 0},
+      {"accumulates into Hist",
+       GridFromRows({{0.5625}}),
+       4,
+       false,
+       {1, 0, 0, 2},
+       {1, 0.25, 0.75, 2}},
+      {"a bin centre: all in its own bin",
+       GridFromRows({{0.625}}),
+       4,
+       false,
+       {0, 0, 0, 0},
        {0, 0, 1, 0}},
-      {"one bin", GridOf({{0.3, 0.9}}), 1, true, {0}, {2}},
+      {"one bin", GridFromRows({{0.3, 0.9}}), 1, true, {0}, {2}},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -74,14 +99,14 @@ TEST(Histogram, SoftBinsThenSmoothsAndSums) {
 
 TEST(Histogram, WorkedExamples) {
   std::vector<double> Hist(4, 0.0), Cum(4, 0.0);
-  GridOf({{0.25}}).Histogram(Hist, Cum, 4, false);
+  GridFromRows({{0.25}}).Histogram(Hist, Cum, 4, false);
   const double g2 = std::exp(-(0.4 * 0.4)), g1 = std::exp(-(0.2 * 0.2));
   EXPECT_DOUBLE_EQ(Hist[3], (0.5 * g2) / (g2 + g1 + 1));
   // Smoothing need not keep the total; for this symmetric pair of bins it does up to rounding.
   EXPECT_NEAR(Cum[3], 1.0, 1e-12);
 
   std::vector<double> Hist2(4, 0.0), Cum2(4, 0.0);
-  GridOf({{0.1}}).Histogram(Hist2, Cum2, 4, false);
+  GridFromRows({{0.1}}).Histogram(Hist2, Cum2, 4, false);
   EXPECT_EQ(Hist2[3], 0.0);  // bin 0 is three places away
   EXPECT_LT(Cum2[3], 1.0);
 }
@@ -93,11 +118,13 @@ TEST(Histogram, LeavesTheVectorsAloneWhenThereIsNothingToDo) {
     int nBins;
     std::size_t HistSize, CumSize;
   };
-  const Case Cases[] = {{"nBins 0", 0, 4, 4}, {"nBins -3", -3, 4, 4},
-                        {"Hist too short", 5, 4, 5}, {"CumHist too short", 5, 5, 4}};
+  const Case Cases[] = {{"nBins 0", 0, 4, 4},
+                        {"nBins -3", -3, 4, 4},
+                        {"Hist too short", 5, 4, 5},
+                        {"CumHist too short", 5, 5, 4}};
   for (const Case& C : Cases) {
     std::vector<double> Hist(C.HistSize, 7.0), Cum(C.CumSize, 7.0);
-    GridOf({{0.5}}).Histogram(Hist, Cum, C.nBins, true);
+    GridFromRows({{0.5}}).Histogram(Hist, Cum, C.nBins, true);
     EXPECT_EQ(Hist, std::vector<double>(C.HistSize, 7.0)) << C.Name;
     EXPECT_EQ(Cum, std::vector<double>(C.CumSize, 7.0)) << C.Name;
   }

@@ -3,41 +3,50 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Gridel.h"
 #include "GridelSampling.h"
+#include "RunProgram.h"
 #include "ViewsTestSupport.h"
 
 namespace {
 
-const Gridel Square = GridOf({{0, 1}, {2, 3}});
+const Gridel Square = GridFromRows({{0, 1}, {2, 3}});
 
 TEST(BilinearInterpolation, SamplesAndClampsColumnFirst) {
   struct Case {
     double x, y, Want;
   };
   const Case Cases[] = {
-      {0.5, 0.5, 1.5},  {1, 0, 1},       {0.25, 1, 2.25}, {5.0, 0.0, 1},  // column clamped
-      {0, 5.0, 2},      {0, 1, 2},       {1, 1, 3},       {1e12, 1e12, 3},  // beyond 32 bits
+      {0.5, 0.5, 1.5},
+      {1, 0, 1},
+      {0.25, 1, 2.25},
+      {5.0, 0.0, 1},  // column clamped
+      {0, 5.0, 2},
+      {0, 1, 2},
+      {1, 1, 3},
+      {1e12, 1e12, 3},  // beyond 32 bits
       // Negative coordinates are taken as 0: the edge value, as beyond the far edge.
-      {-0.5, 0, 0},     {-3, 1, 2},      {0.5, -7, 0.5},
+      {-0.5, 0, 0},
+      {-3, 1, 2},
+      {0.5, -7, 0.5},
   };
   for (const Case& C : Cases) {
     EXPECT_EQ(bilinear_interpolation(Square, C.x, C.y), C.Want) << "x " << C.x << " y " << C.y;
   }
   EXPECT_TRUE(std::isnan(bilinear_interpolation(Square, std::nan(""), 0.0)));
   EXPECT_EQ(bilinear_interpolation(Gridel(0, 0), 0.5, 0.5), 0.0);
-  EXPECT_EQ(bilinear_interpolation(GridOf({{4.5}}), 3.0, 2.0), 4.5);
+  EXPECT_EQ(bilinear_interpolation(GridFromRows({{4.5}}), 3.0, 2.0), 4.5);
 }
 
 // The resampling constructor samples at (row, column) with Interp; inside the grid the clamped
 // sampler gives the same values when handed (column, row).
 TEST(BilinearInterpolation, AgreesWithInterpInTheOtherArgumentOrder) {
-  const Gridel Src = GridOf({{0, 1, 5}, {2, 3, -4}});
+  const Gridel Src = GridFromRows({{0, 1, 5}, {2, 3, -4}});
   const Gridel Up(Src, 6, 6);  // samples row i / 3, column j / 2
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < 6; ++j)
@@ -79,8 +88,7 @@ TEST(NormalizedGrad, SmallGridsAndSmallTargets) {
   // A 4 x 4 grid has no interior: nothing is written.
   Gridel Norm = ConstantGrid(4, 4, -7.0);
   ConstantGrid(4, 4, 1.0).NormalizedGrad(Norm);
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(Norm(r, c), -7.0);
+  EXPECT_TRUE(SameBits(Norm, ConstantGrid(4, 4, -7.0)));
   // A target smaller than the grid gets only the interior points it covers.
   Gridel Small = ConstantGrid(3, 4, -7.0);
   ConstantGrid(6, 6, 1.0).NormalizedGrad(Small);
@@ -91,13 +99,12 @@ TEST(NormalizedGrad, SmallGridsAndSmallTargets) {
 
 // The sequence rand() yields in a fresh process, from a helper program.
 std::vector<long> FreshRandDraws(int N) {
+  const RunResult Run = RunIn(".", VIEWS_RAND_DRAWS, {std::to_string(N)});
   std::vector<long> Draws;
-  const std::string Cmd = std::string(VIEWS_RAND_DRAWS) + " " + std::to_string(N);
-  FILE* P = popen(Cmd.c_str(), "r");
-  if (!P) return Draws;
+  if (Run.Status != 0) return Draws;
+  std::istringstream Out(Run.Out);
   long v;
-  while (std::fscanf(P, "%ld", &v) == 1) Draws.push_back(v);
-  pclose(P);
+  while (Out >> v) Draws.push_back(v);
   return Draws;
 }
 

@@ -1,16 +1,16 @@
 // EXR_IO: writes a float pixel buffer, rows bottom to top as OpenGL hands them over, to an
-// upright RGBA half-float OpenEXR file.
+// upright RGBA half-float OpenEXR file. This header only turns the buffer into pixels in file
+// order; the file is written by WriteHalfRgbaExr (h/HalfExrFile.h), as PFMImage's are.
 #ifndef EXR_IO_H
 #define EXR_IO_H
 
-#include <Imath/ImathVec.h>
-#include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfRgba.h>
-#include <OpenEXR/ImfRgbaFile.h>
 
 #include <cstddef>
 #include <stdexcept>
 #include <vector>
+
+#include "HalfExrFile.h"
 
 template <typename T>
 class t_EXR_IO;
@@ -42,11 +42,7 @@ class t_EXR_IO<float> {
         }
       }
     }
-    Imf::Header header(W, H, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
-                       Imf::PIZ_COMPRESSION);
-    Imf::RgbaOutputFile file(filename, header, Imf::WRITE_RGBA);
-    file.setFrameBuffer(pixels.data(), 1, w);
-    file.writePixels(H);
+    WriteHalfRgbaExr(filename, W, H, pixels.data());
     return true;
   }
 };

@@ -15,7 +15,7 @@ using sparse_detail::Data;
 
 CompCol_Mat_double::CompCol_Mat_double() : base_(0), nz_(0), dim_{0, 0} {}
 
-// Member-wise: every vector an owning copy.
+// Member-wise, in copying and in assignment: every vector an owning copy.
 CompCol_Mat_double::CompCol_Mat_double(const CompCol_Mat_double&) = default;
 
 CompCol_Mat_double::CompCol_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base)
@@ -33,8 +33,8 @@ CompCol_Mat_double::CompCol_Mat_double(const Coord_Mat_double& CO)
       base_(CO.base()),
       nz_(CO.NumNonzeros()),
       dim_{CO.dim(0), CO.dim(1)} {
-  MV_Vector_int tally =
-      sparse_detail::LineCursors(dim_[1], nz_, [&CO](int k) { return CO.col_ind(k); }, colptr_);
+  MV_Vector_int tally = sparse_detail::LineCursors(
+      dim_[1], nz_, [&CO](int k) { return CO.col_ind(k); }, colptr_);
   for (int k = 0; k < nz_; k++) {
     const int q = tally(CO.col_ind(k))++;
     val_(q) = CO.val(k);
@@ -51,8 +51,8 @@ CompCol_Mat_double::CompCol_Mat_double(const CompRow_Mat_double& R)
       nz_(R.NumNonzeros()),
       dim_{R.dim(0), R.dim(1)} {
   const int M = dim_[0];
-  MV_Vector_int tally =
-      sparse_detail::LineCursors(dim_[1], nz_, [&R](int k) { return R.col_ind(k); }, colptr_);
+  MV_Vector_int tally = sparse_detail::LineCursors(
+      dim_[1], nz_, [&R](int k) { return R.col_ind(k); }, colptr_);
   int p = 0;
   for (int i = 0; i < M; i++) {
     for (; p < R.row_ptr(i + 1); p++) {
@@ -63,16 +63,7 @@ CompCol_Mat_double::CompCol_Mat_double(const CompRow_Mat_double& R)
   }
 }
 
-CompCol_Mat_double& CompCol_Mat_double::operator=(const CompCol_Mat_double& C) {
-  dim_[0] = C.dim_[0];
-  dim_[1] = C.dim_[1];
-  base_ = C.base_;
-  nz_ = C.nz_;
-  val_ = C.val_;
-  rowind_ = C.rowind_;
-  colptr_ = C.colptr_;
-  return *this;
-}
+CompCol_Mat_double& CompCol_Mat_double::operator=(const CompCol_Mat_double&) = default;
 
 CompCol_Mat_double& CompCol_Mat_double::newsize(int M, int N, int nz) {
   dim_[0] = M;

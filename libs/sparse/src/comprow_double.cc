@@ -16,7 +16,7 @@ using sparse_detail::Data;
 
 CompRow_Mat_double::CompRow_Mat_double() : base_(0), nz_(0), dim_{0, 0} {}
 
-// Member-wise: every vector an owning copy.
+// Member-wise, in copying and in assignment: every vector an owning copy.
 CompRow_Mat_double::CompRow_Mat_double(const CompRow_Mat_double&) = default;
 
 CompRow_Mat_double::CompRow_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base)
@@ -33,8 +33,8 @@ CompRow_Mat_double::CompRow_Mat_double(const Coord_Mat_double& CO)
       base_(CO.base()),
       nz_(CO.NumNonzeros()),
       dim_{CO.dim(0), CO.dim(1)} {
-  MV_Vector_int tally =
-      sparse_detail::LineCursors(dim_[0], nz_, [&CO](int k) { return CO.row_ind(k); }, rowptr_);
+  MV_Vector_int tally = sparse_detail::LineCursors(
+      dim_[0], nz_, [&CO](int k) { return CO.row_ind(k); }, rowptr_);
   for (int k = 0; k < nz_; k++) {
     const int q = tally(CO.row_ind(k))++;
     val_(q) = CO.val(k);
@@ -51,8 +51,8 @@ CompRow_Mat_double::CompRow_Mat_double(const CompCol_Mat_double& C)
       dim_{C.dim(0), C.dim(1)} {
   const int M = dim_[0];
   const int N = dim_[1];
-  MV_Vector_int tally =
-      sparse_detail::LineCursors(M, nz_, [&C](int k) { return C.row_ind(k); }, rowptr_);
+  MV_Vector_int tally = sparse_detail::LineCursors(
+      M, nz_, [&C](int k) { return C.row_ind(k); }, rowptr_);
   int p = 0;
   for (int j = 0; j < N; j++) {
     for (; p < C.col_ptr(j + 1); p++) {
@@ -63,16 +63,7 @@ CompRow_Mat_double::CompRow_Mat_double(const CompCol_Mat_double& C)
   }
 }
 
-CompRow_Mat_double& CompRow_Mat_double::operator=(const CompRow_Mat_double& R) {
-  dim_[0] = R.dim_[0];
-  dim_[1] = R.dim_[1];
-  base_ = R.base_;
-  nz_ = R.nz_;
-  val_ = R.val_;
-  rowptr_ = R.rowptr_;
-  colind_ = R.colind_;
-  return *this;
-}
+CompRow_Mat_double& CompRow_Mat_double::operator=(const CompRow_Mat_double&) = default;
 
 CompRow_Mat_double& CompRow_Mat_double::newsize(int M, int N, int nz) {
   dim_[0] = M;

@@ -14,7 +14,7 @@ using sparse_detail::Data;
 
 Coord_Mat_double::Coord_Mat_double() : base_(0), nz_(0), dim_{0, 0} {}
 
-// Member-wise: every vector an owning copy.
+// Member-wise, in copying and in assignment: every vector an owning copy.
 Coord_Mat_double::Coord_Mat_double(const Coord_Mat_double&) = default;
 
 Coord_Mat_double::Coord_Mat_double(int M, int N, int nz, double* val, int* r, int* c, int base)
@@ -56,16 +56,7 @@ Coord_Mat_double::Coord_Mat_double(const CompCol_Mat_double& C)
   }
 }
 
-Coord_Mat_double& Coord_Mat_double::operator=(const Coord_Mat_double& C) {
-  dim_[0] = C.dim_[0];
-  dim_[1] = C.dim_[1];
-  base_ = C.base_;
-  nz_ = C.nz_;
-  val_ = C.val_;
-  rowind_ = C.rowind_;
-  colind_ = C.colind_;
-  return *this;
-}
+Coord_Mat_double& Coord_Mat_double::operator=(const Coord_Mat_double&) = default;
 
 Coord_Mat_double& Coord_Mat_double::newsize(int M, int N, int nz) {
   dim_[0] = M;

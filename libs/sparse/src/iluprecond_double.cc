@@ -116,7 +116,8 @@ CompRow_ILUPreconditioner_double::CompRow_ILUPreconditioner_double(const CompRow
   const int n = A.dim(1);
   Factor lower{l_val_, l_colind_, l_rowptr_, l_nz_};
   Factor upper{u_val_, u_colind_, u_rowptr_, u_nz_};
-  SplitPattern(A, [](int c, int i) { return c < i; }, lower, upper);
+  SplitPattern(
+      A, [](int c, int i) { return c < i; }, lower, upper);
   RequireDiagonals(upper, n, false, "row");
 
   double* lv = Data(l_val_);
@@ -195,7 +196,8 @@ CompCol_ILUPreconditioner_double::CompCol_ILUPreconditioner_double(const CompCol
   const int n = A.dim(1);
   Factor lower{l_val_, l_rowind_, l_colptr_, l_nz_};
   Factor upper{u_val_, u_rowind_, u_colptr_, u_nz_};
-  SplitPattern(A, [](int r, int j) { return r > j; }, lower, upper);
+  SplitPattern(
+      A, [](int r, int j) { return r > j; }, lower, upper);
   RequireDiagonals(upper, n, true, "column");
 
   double* lv = Data(l_val_);

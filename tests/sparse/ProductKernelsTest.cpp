@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sparse_test_support.h"
+#include "SparseTestSupport.h"
 #include "spblas.h"
 
 namespace {

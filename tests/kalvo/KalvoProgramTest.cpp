@@ -8,24 +8,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FileContents.h"
 #include "Gridel.h"
 #include "TempFolder.h"
 
 namespace {
-
-std::string Slurp(const std::string& name) {
-  std::ifstream in(name);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Outcome {
   int status = -1;  // exit status, or -1 when killed or still running
@@ -93,8 +85,8 @@ class KalvoProgram : public ::testing::Test {
       run.status = WEXITSTATUS(wstatus);
     }
     stillUp_ = !ended;
-    run.out = Slurp(out);
-    run.err = Slurp(err);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
     return run;
   }
 

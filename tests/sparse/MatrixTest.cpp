@@ -6,25 +6,14 @@
 #include "CompCol_Mat_double.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
-#include "sparse_test_support.h"
+#include "SparseTestSupport.h"
 
 namespace {
 
+using sparse_test::MakeCoord;
+using sparse_test::ToMV;
+using sparse_test::ToStd;
 using sparse_test::Triplets;
-
-Coord_Mat_double MakeCoord(Triplets t) {
-  return Coord_Mat_double(t.rows, t.cols, t.nz(), t.v.data(), t.r.data(), t.c.data(), 0);
-}
-
-MV_Vector_double ToMV(const std::vector<double>& x) {
-  return MV_Vector_double(x.data(), static_cast<int>(x.size()));
-}
-
-std::vector<double> ToStd(const MV_Vector_double& x) {
-  std::vector<double> v(x.size());
-  for (int i = 0; i < x.size(); i++) v[i] = x(i);
-  return v;
-}
 
 // The products as plain loops over the stored entries, in stored order, each
 // result element starting at 0.0: the exact arithmetic the classes promise.
@@ -188,8 +177,13 @@ TEST(MatrixTest, CopyAssignmentNewsizeAndSet) {
   A2.newsize(2, 2, 1);
   EXPECT_EQ(A2.NumNonzeros(), 1);
   CompCol_Mat_double C(A);
+  CompCol_Mat_double C2;
+  C2 = C;
   C.set(i, j) = 1.5;
   EXPECT_EQ(C(i, j), 1.5);
+  EXPECT_EQ(C2(i, j), 43.0);  // a deep copy
+  EXPECT_EQ(C2.NumNonzeros(), 6);
+  EXPECT_EQ(C2.dim(1), 4);
 }
 
 TEST(MatrixTest, TextForm) {

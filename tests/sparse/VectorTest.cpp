@@ -4,8 +4,8 @@
 
 #include "MV_Vector_double.h"
 #include "MV_Vector_int.h"
+#include "SparseTestSupport.h"
 #include "mvblas_double.h"
-#include "sparse_test_support.h"
 
 namespace {
 

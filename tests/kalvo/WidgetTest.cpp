@@ -405,4 +405,4 @@ int main(int argc, char** argv) {
   return QTest::qExec(&t, argc, argv);
 }
 
-#include "test_widget.moc"
+#include "WidgetTest.moc"

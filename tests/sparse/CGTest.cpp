@@ -2,29 +2,17 @@
 // against a dense solve, the documented edge cases, and breakdowns, which must
 // stop the iteration rather than divide by zero (checked with traps on).
 #include "CG.h"
-
-#include <fenv.h>
-
 #include "Coord_Mat_double.h"
+#include "FpTraps.h"
 #include "ILUPreconditioner_double.h"
-#include "sparse_test_support.h"
+#include "SparseTestSupport.h"
 
 namespace {
 
 using sparse_test::Dense;
 using sparse_test::FromDense;
+using sparse_test::MakeCoord;
 using sparse_test::Triplets;
-
-Coord_Mat_double MakeCoord(Triplets t) {
-  return Coord_Mat_double(t.rows, t.cols, t.nz(), t.v.data(), t.r.data(), t.c.data(), 0);
-}
-
-// Floating-point traps on for the lifetime of the object, as in the programs.
-class TrapsOn {
- public:
-  TrapsOn() { feenableexcept(FE_DIVBYZERO | FE_INVALID); }
-  ~TrapsOn() { fedisableexcept(FE_DIVBYZERO | FE_INVALID); }
-};
 
 // A symmetric positive definite 5-point stencil with random symmetric weights.
 Triplets SpdStencil(unsigned seed, int rows, int cols) {
@@ -142,7 +130,7 @@ TEST(CgTest, BreakdownStopsWithoutDividingByZero) {
     MV_Vector_double x(2, 0.0);
     int maxIter = 10;
     double tol = 1e-8;
-    TrapsOn traps;
+    const ScopedFpTraps traps(ScopedFpTraps::Ours);
     EXPECT_EQ(CG(A, x, b, M, maxIter, tol), 1);
     EXPECT_EQ(maxIter, 10);
     EXPECT_EQ(tol, 1.0);
@@ -156,7 +144,7 @@ TEST(CgTest, BreakdownStopsWithoutDividingByZero) {
     MV_Vector_double x(2, 0.0);
     int maxIter = 10;
     double tol = 1e-8;
-    TrapsOn traps;
+    const ScopedFpTraps traps(ScopedFpTraps::Ours);
     EXPECT_EQ(CG(A, x, b, SignFlipPreconditioner(), maxIter, tol), 1);
     EXPECT_EQ(maxIter, 10);
     EXPECT_EQ(tol, 1.0);

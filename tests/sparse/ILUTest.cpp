@@ -8,31 +8,17 @@
 
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
-#include "sparse_test_support.h"
+#include "SparseTestSupport.h"
 
 namespace {
 
 using sparse_test::Dense;
 using sparse_test::FromDense;
+using sparse_test::MakeColumns;
+using sparse_test::MakeRows;
+using sparse_test::ToMV;
+using sparse_test::ToStd;
 using sparse_test::Triplets;
-
-CompRow_Mat_double MakeRows(Triplets t) {
-  return CompRow_Mat_double(
-      Coord_Mat_double(t.rows, t.cols, t.nz(), t.v.data(), t.r.data(), t.c.data(), 0));
-}
-CompCol_Mat_double MakeColumns(Triplets t) {
-  return CompCol_Mat_double(
-      Coord_Mat_double(t.rows, t.cols, t.nz(), t.v.data(), t.r.data(), t.c.data(), 0));
-}
-
-std::vector<double> ToStd(const MV_Vector_double& x) {
-  std::vector<double> v(x.size());
-  for (int i = 0; i < x.size(); i++) v[i] = x(i);
-  return v;
-}
-MV_Vector_double ToMV(const std::vector<double>& x) {
-  return MV_Vector_double(x.data(), static_cast<int>(x.size()));
-}
 
 Dense Multiply(const Dense& a, const Dense& b) {
   const size_t n = a.size();

@@ -1,6 +1,6 @@
 // Triangular-solve kernels dcsrsm_, dcscsm_ and their twins: worked examples,
 // every kernel against a dense substitution, and the messages.
-#include "sparse_test_support.h"
+#include "SparseTestSupport.h"
 #include "spblas.h"
 
 namespace {

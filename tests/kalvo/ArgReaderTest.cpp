@@ -1,14 +1,11 @@
 // The equalizer's command line: every edge case as one table (message, stream, exit status),
 // the exact usage text, and the parts of the general parser the equalizer does not use.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "DeathTestStreams.h"
 #include "KalvoOptions.h"
 
 namespace {
@@ -25,22 +22,6 @@ struct Argv {
   std::vector<std::string> words;
   std::vector<char*> ptrs;
 };
-
-enum class Stream { Out, Err };
-
-// Leaves only `keep` reaching the death test's captured stream (the child's stderr).
-void KeepOnly(Stream keep) {
-  // What was printed before belongs to the old streams.
-  std::cout.flush();
-  std::fflush(nullptr);
-  const int devnull = open("/dev/null", O_WRONLY);
-  if (keep == Stream::Out) {
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-    dup2(devnull, STDERR_FILENO);
-  } else {
-    dup2(devnull, STDOUT_FILENO);
-  }
-}
 
 const char* const kUsage =
     "usage: Kalvo [-h] [-p value]\n"

@@ -1,17 +1,23 @@
 // Shared helpers of the sparse-library tests: exact-message death tests, random
-// sparse matrices from a fixed seed, and plain dense reference computations.
+// sparse matrices from a fixed seed, the conversions from entry lists and
+// standard vectors to the library's types and back, and plain dense reference
+// computations.
 #ifndef SPARSE_TEST_SUPPORT_H
 #define SPARSE_TEST_SUPPORT_H
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "CompCol_Mat_double.h"
+#include "CompRow_Mat_double.h"
+#include "Coord_Mat_double.h"
+#include "DeathTestStreams.h"
+#include "MV_Vector_double.h"
 
 namespace sparse_test {
 
@@ -25,20 +31,6 @@ inline std::string Exactly(const std::string& text) {
   return re + "$";
 }
 
-// In a death-test child: keep only what goes to standard error.
-inline void OnlyStderr() {
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
-}
-
-// In a death-test child: what goes to standard output is captured (as if it
-// went to standard error), what goes to standard error is dropped.
-inline void OnlyStdout() {
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(STDERR_FILENO, STDOUT_FILENO);
-  dup2(null, STDERR_FILENO);
-}
-
 }  // namespace sparse_test
 
 // The statement must end the process with status 1 after writing exactly `text`
@@ -46,14 +38,14 @@ inline void OnlyStdout() {
 #define EXPECT_EXIT_STDERR(statement, text) \
   EXPECT_EXIT(                              \
       {                                     \
-        sparse_test::OnlyStderr();          \
+        KeepOnly(Stream::Err);              \
         statement;                          \
       },                                    \
       ::testing::ExitedWithCode(1), sparse_test::Exactly(text))
 #define EXPECT_EXIT_STDOUT(statement, text) \
   EXPECT_EXIT(                              \
       {                                     \
-        sparse_test::OnlyStdout();          \
+        KeepOnly(Stream::Out);              \
         statement;                          \
       },                                    \
       ::testing::ExitedWithCode(1), sparse_test::Exactly(text))
@@ -71,6 +63,25 @@ struct Triplets {
     v.push_back(x);
   }
 };
+
+// The entries as the library's matrices (indices from 0). The library reads the
+// arrays through non-const pointers, hence the copy.
+inline Coord_Mat_double MakeCoord(Triplets t) {
+  return Coord_Mat_double(t.rows, t.cols, t.nz(), t.v.data(), t.r.data(), t.c.data(), 0);
+}
+inline CompRow_Mat_double MakeRows(const Triplets& t) { return CompRow_Mat_double(MakeCoord(t)); }
+inline CompCol_Mat_double MakeColumns(const Triplets& t) {
+  return CompCol_Mat_double(MakeCoord(t));
+}
+
+inline MV_Vector_double ToMV(const std::vector<double>& x) {
+  return MV_Vector_double(x.data(), static_cast<int>(x.size()));
+}
+inline std::vector<double> ToStd(const MV_Vector_double& x) {
+  std::vector<double> v(x.size());
+  for (int i = 0; i < x.size(); i++) v[i] = x(i);
+  return v;
+}
 
 // Random entries in random order; some positions repeated, and (with
 // emptyRows) every third row left empty.

@@ -201,4 +201,4 @@ class SliderTest : public QObject {
 };
 
 QTEST_MAIN(SliderTest)
-#include "test_slider.moc"
+#include "SliderTest.moc"
