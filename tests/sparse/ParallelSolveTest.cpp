@@ -17,7 +17,7 @@
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
 #include "envelope_system.h"
-#include "sparse_test_support.h"
+#include "SparseTestSupport.h"
 
 namespace {
 
