@@ -1,8 +1,9 @@
 // The decomposer's solver (coordinate matrix, compressed-row ILU(0), CG) gives
 // the same bytes with 1, 2, 3 and 8 threads: iterate, final residual,
-// iteration count and result, on envelope systems of a real photo, with its
-// minima as constraints and with random constraints, stopped by the iteration
-// limit and by convergence; and on entries stored out of row order.
+// iteration count and result, on the envelope systems of a real photo crop
+// (extrema as constraints, and random constraints too), stopped by the
+// iteration limit and by convergence; and on entries stored out of row order.
+#include <gtest/gtest.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -16,8 +17,9 @@
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
+#include "NHLSOpt.h"
+#include "RealPhoto.h"
 #include "envelope_system.h"
-#include "SparseTestSupport.h"
 
 namespace {
 
@@ -48,32 +50,33 @@ Outcome Solve(const EnvelopeSystem& s, int threads, int maxIter, double tol) {
   return o;
 }
 
-// The photo's system with every pixel also constrained with probability 0.3,
-// as the fitting does when a picture has few extrema: the pixel's row keeps
-// only its diagonal and its right-hand side becomes the pixel's value, the
-// diagonal entry of the system being the row's last.
-EnvelopeSystem WithRandomConstraints(const EnvelopeSystem& s, unsigned seed) {
+// The envelope systems of a real photo crop as the fitting builds them: its
+// minima and maxima (window 3) as constraints, and with pRandom > 0 every pixel
+// also constrained with that probability, from draws of a fixed seed.
+EnvelopeSystem FitSystem(const Gridel& signal, bool upper, double pRandom, unsigned seed) {
+  const int rows = signal.NRows(), cols = signal.NCols(), n = rows * cols;
+  ExtremumList mins, maxs;
+  signal.StationaryPointsStatistical(mins, maxs, 1e-5 * signal.GetDR(), 3, 0);
+  Gridel minMarks(rows, cols), maxMarks(rows, cols);
+  for (const auto& p : mins) minMarks(p.first, p.second) = -1.0;
+  for (const auto& p : maxs) maxMarks(p.first, p.second) = 1.0;
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> u(0.0, 1.0);
-  const int n = static_cast<int>(s.b.size());
-  std::vector<char> held(n);
-  for (int i = 0; i < n; i++) held[i] = u(gen) < 0.3;
-  EnvelopeSystem t = s;
-  t.r.clear();
-  t.c.clear();
-  t.v.clear();
-  for (std::size_t e = 0; e < s.v.size(); e++) {
-    const int i = s.r[e];
-    if (held[i] && s.c[e] != i) continue;
-    t.r.push_back(i);
-    t.c.push_back(s.c[e]);
-    t.v.push_back(s.v[e]);
-  }
-  // The value the constraint holds: the photo's log luminance is not kept by
-  // the builder, so a smooth field stands in for it.
-  for (int i = 0; i < n; i++)
-    if (held[i]) t.b[i] = -1.0 + 0.25 * (i % 97) / 97.0;
-  return t;
+  std::vector<double> draws(2 * static_cast<std::size_t>(n));
+  for (double& d : draws) d = u(gen);
+  EnvelopeSystems both = BuildEnvelopeSystems(signal, minMarks, maxMarks, pRandom, pRandom, 1.0,
+                                              false, &draws, nullptr);
+  EnvelopeTriplets& t = upper ? both.B : both.A;
+  const MV_Vector_double& b = upper ? both.bB : both.bA;
+  EnvelopeSystem sys;
+  sys.rows = rows;
+  sys.cols = cols;
+  sys.r = std::move(t.Rows);
+  sys.c = std::move(t.Cols);
+  sys.v = std::move(t.Vals);
+  sys.b.assign(&b(0), &b(0) + n);
+  sys.constrained = static_cast<int>((upper ? maxs : mins).size());
+  return sys;
 }
 
 // The same entries stored in a shuffled order (products then add every row's
@@ -100,16 +103,22 @@ struct Case {
 };
 
 TEST(ParallelSolveTest, EveryThreadCountGivesTheBytesOfOneThread) {
-  const EnvelopeSystem rose = BuildEnvelopeSystem("rose:", 48);
+  const Gridel crop = RoseCrop(4, 6, 40, 60);
+  const EnvelopeSystem lower = FitSystem(crop, false, 0.0, 1);
+  const EnvelopeSystem upper = FitSystem(crop, true, 0.0, 1);
+  const EnvelopeSystem lowerRandom = FitSystem(crop, false, 0.2, 7);
+  const EnvelopeSystem upperRandom = FitSystem(crop, true, 0.2, 8);
   const EnvelopeSystem logo = BuildEnvelopeSystem("logo:", 40);
-  ASSERT_GT(rose.constrained, 0);
+  ASSERT_GT(lower.constrained, 0);
+  ASSERT_GT(upper.constrained, 0);
   const Case cases[] = {
-      {"rose: minima, iteration limit", [&] { return rose; }, 40, 1e-12, 1},
-      {"rose: minima, converges", [&] { return rose; }, 195, 1e-6, 0},
-      {"rose: random constraints, iteration limit", [&] { return WithRandomConstraints(rose, 7); },
-       10, 1e-12, 1},
-      {"rose: random constraints, converges", [&] { return WithRandomConstraints(rose, 8); }, 195,
-       1e-6, 0},
+      {"rose: crop, lower, iteration limit", [&] { return lower; }, 40, 1e-12, 1},
+      {"rose: crop, lower, converges", [&] { return lower; }, 195, 1e-6, 0},
+      {"rose: crop, upper, converges", [&] { return upper; }, 195, 1e-6, 0},
+      {"rose: crop, random constraints, lower, iteration limit", [&] { return lowerRandom; }, 5,
+       1e-12, 1},
+      {"rose: crop, random constraints, upper, converges", [&] { return upperRandom; }, 195, 1e-6,
+       0},
       {"logo: minima, 3 iterations", [&] { return logo; }, 3, 1e-6, 1},
       {"logo: minima, 1 iteration", [&] { return logo; }, 1, 1e-6, 1},
       {"logo: entries out of row order", [&] { return Shuffled(logo, 3); }, 195, 1e-6, 0},
