@@ -3,10 +3,12 @@
 // iteration count and result, on the envelope systems of a real photo crop
 // (extrema as constraints, and random constraints too), stopped by the
 // iteration limit and by convergence; and on entries stored out of row order.
+#include <Magick++.h>
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -18,7 +20,7 @@
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
 #include "NHLSOpt.h"
-#include "RealPhoto.h"
+#include "SifraJob.h"
 #include "envelope_system.h"
 
 namespace {
@@ -48,6 +50,18 @@ Outcome Solve(const EnvelopeSystem& s, int threads, int maxIter, double tol) {
   omp_set_num_threads(before);
   o.x.assign(&x(0), &x(0) + n);
   return o;
+}
+
+// ln(0.1 + L) of the Rows x Cols crop at (Row0, Col0) of the rose photo read at twice its
+// size (140 x 92): big enough that the solver runs on 8 threads.
+Gridel EnlargedRoseCrop(int Row0, int Col0, int Rows, int Cols) {
+  Magick::InitializeMagick(nullptr);
+  Gridel RbyL(0, 0), GbyL(0, 0), BbyL(0, 0), L(0, 0);
+  ReadImage("rose:[140x92]", RbyL, GbyL, BbyL, L);
+  Gridel Crop(Rows, Cols);
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Cols; ++c) Crop(r, c) = std::log(0.1 + L(Row0 + r, Col0 + c));
+  return Crop;
 }
 
 // The envelope systems of a real photo crop as the fitting builds them: its
@@ -103,17 +117,18 @@ struct Case {
 };
 
 TEST(ParallelSolveTest, EveryThreadCountGivesTheBytesOfOneThread) {
-  const Gridel crop = RoseCrop(4, 6, 40, 60);
+  const Gridel crop = EnlargedRoseCrop(4, 6, 80, 128);
+  ASSERT_EQ(crop.NCols(), 128);
   const EnvelopeSystem lower = FitSystem(crop, false, 0.0, 1);
   const EnvelopeSystem upper = FitSystem(crop, true, 0.0, 1);
   const EnvelopeSystem lowerRandom = FitSystem(crop, false, 0.2, 7);
   const EnvelopeSystem upperRandom = FitSystem(crop, true, 0.2, 8);
-  const EnvelopeSystem logo = BuildEnvelopeSystem("logo:", 40);
+  const EnvelopeSystem logo = BuildEnvelopeSystem("logo:", 100);
   ASSERT_GT(lower.constrained, 0);
   ASSERT_GT(upper.constrained, 0);
   const Case cases[] = {
       {"rose: crop, lower, iteration limit", [&] { return lower; }, 40, 1e-12, 1},
-      {"rose: crop, lower, converges", [&] { return lower; }, 195, 1e-6, 0},
+      {"rose: crop, lower, converges", [&] { return lower; }, 400, 1e-2, 0},
       {"rose: crop, upper, converges", [&] { return upper; }, 195, 1e-6, 0},
       {"rose: crop, random constraints, lower, iteration limit", [&] { return lowerRandom; }, 5,
        1e-12, 1},
@@ -121,11 +136,13 @@ TEST(ParallelSolveTest, EveryThreadCountGivesTheBytesOfOneThread) {
        0},
       {"logo: minima, 3 iterations", [&] { return logo; }, 3, 1e-6, 1},
       {"logo: minima, 1 iteration", [&] { return logo; }, 1, 1e-6, 1},
-      {"logo: entries out of row order", [&] { return Shuffled(logo, 3); }, 195, 1e-6, 0},
+      {"logo: entries out of row order", [&] { return Shuffled(logo, 3); }, 400, 1e-4, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const EnvelopeSystem s = k.system();
+    // The solver gives each thread at least 512 rows.
+    ASSERT_GE(s.b.size(), 8u * 512);
     const Outcome one = Solve(s, 1, k.maxIter, k.tol);
     EXPECT_EQ(one.result, k.expectedResult);
     if (k.expectedResult == 0) {

@@ -92,6 +92,19 @@ class CallerTraps {
   int own_, traps_;
 };
 
+// Below this many rows per thread the waits between the steps of an iteration
+// cost more than the rows: smaller systems are solved on fewer threads, the
+// smallest on the calling thread alone.
+const int kMinRowsPerThread = 512;
+
+// Threads for a system of n rows: the team size of the caller's next parallel
+// region, as far as the rows justify it.
+int TeamSize(int n) {
+  const int most = omp_get_max_threads();
+  const int useful = n / kMinRowsPerThread;
+  return useful < most ? (useful > 1 ? useful : 1) : most;
+}
+
 // First of the `parts` contiguous shares of `count` items that share t starts at.
 int ShareStart(int count, int t, int parts) {
   return static_cast<int>(static_cast<long>(count) * t / parts);
@@ -113,7 +126,7 @@ int ShareStart(int count, int t, int parts) {
 // computed; after the last permitted iteration it is not formed at all.
 int ParallelCG(const Coord_Mat_double& A, const CompRow_ILUPreconditioner_double& M,
                MV_Vector_double& x, MV_Vector_double& r, MV_Vector_double& z, MV_Vector_double& p,
-               MV_Vector_double& q, double rho, double pq, double normb, double resid,
+               MV_Vector_double& q, double rho, double pq, double normb, double resid, int threads,
                int& max_iter, double& tol) {
   using sparse_detail::TriangularSchedule;
   const int n = r.size();
@@ -146,7 +159,7 @@ int ParallelCG(const Coord_Mat_double& A, const CompRow_ILUPreconditioner_double
   std::vector<int> rowShare, rowStart;
   const int traps = fegetexcept();
 
-#pragma omp parallel
+#pragma omp parallel num_threads(threads)
   {
     const CallerTraps guard(traps);
     const int t = omp_get_thread_num();
@@ -282,13 +295,14 @@ int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, dou
   }
 
   const int n = r.size();
-  if (omp_get_max_threads() > 1 && n > 0 && max_iter >= 1) {
+  const int team = TeamSize(n);
+  if (team > 1 && max_iter >= 1) {
     MV_Vector_double z = M.solve(r);
     const double rho = dot(r, z);
     MV_Vector_double p = z;
     MV_Vector_double q = A * p;
     const double pq = dot(p, q);
-    return ParallelCG(A, M, x, r, z, p, q, rho, pq, normb, resid, max_iter, tol);
+    return ParallelCG(A, M, x, r, z, p, q, rho, pq, normb, resid, team, max_iter, tol);
   }
 
   MV_Vector_double z(n), p(n), q(n);

@@ -74,12 +74,24 @@ class TriangularSchedule {
     std::atomic<int> done{0};
   };
 
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+
   void WaitFor(const Wait& w) const {
     const std::atomic<int>& done = progress_[w.thread].done;
     int spins = 0;
     while (done.load(std::memory_order_acquire) <= w.level) {
-      // More threads than cores: give the owner of the awaited rows the core.
-      if (++spins > 2000) std::this_thread::yield();
+      // A wait outlasting a few microseconds means that the owner of the
+      // awaited rows is not running, as when there are more threads than free
+      // cores: give it the core.
+      if (++spins > 1000) {
+        std::this_thread::yield();
+      } else {
+        Pause();
+      }
     }
   }
 
