@@ -1,11 +1,13 @@
-// Kalvo, the interactive mode equalizer: reads its options, opens one KalvoWidget on the
-// decomposition found at the data path and runs the Qt event loop until the window closes.
+// Kalvo, the interactive mode equalizer: reads its options and either opens one KalvoWidget on
+// the decomposition found at the data path and runs the Qt event loop until the window closes,
+// or, with -o or --save-settings, recomposes without a window and writes the files.
 #include <QApplication>
 #include <exception>
 #include <iostream>
 #include <string>
 
 #include "FpTraps.h"
+#include "HeadlessApply.h"
 #include "KalvoOptions.h"
 #include "KalvoWidget.h"
 
@@ -13,8 +15,31 @@ int main(int argc, char** argv) {
   // A division by zero or an invalid operation in the equalizer's own arithmetic ends the
   // process instead of spreading infinities or NaNs through the image.
   EnableFpTraps();
+  HeadlessRequest options;
   try {
-    const std::string filename = ReadKalvoOptions(argc, argv);
+    options = ReadKalvoOptions(argc, argv);
+  } catch (const std::exception& e) {
+    std::cout << "Exception never handled: " << e.what() << std::endl;
+    return 1;
+  }
+  if (options.Headless()) {
+    // No application object at all: a headless run needs no display.
+    try {
+      RunHeadless(options, std::cout);
+      return 0;
+    } catch (const std::exception& e) {
+      std::cout.flush();
+      std::cerr << "Kalvo: " << e.what() << std::endl;
+      return 1;
+    }
+  }
+  const std::string conflict = WindowRunConflict(options);
+  if (!conflict.empty()) {
+    std::cerr << "Kalvo: " << conflict << std::endl;
+    return 1;
+  }
+  try {
+    const std::string& filename = options.path;
 
     QApplication application(argc, argv);
     KalvoWidget w(filename);

@@ -1,5 +1,7 @@
-// The equalizer's command line: -p/--path (the decomposition's folder, default ".") and
-// -h/--help. Help, errors and leftover arguments end the process with status 1.
+// The equalizer's command line: -p/--path (the decomposition's folder, default "."), -h/--help,
+// and the options of a headless run: -o/--output, -c/--coefficients, -m/--around-mean,
+// -s/--settings, --depth, --quality, --linear and --save-settings. Help, errors and leftover
+// arguments end the process with status 1.
 //
 // Uses the anonymous-namespace parser: include only from Kalvo.cpp and the parser's test.
 #ifndef KALVOOPTIONS_H
@@ -7,18 +9,31 @@
 
 #include <string>
 
+#include "HeadlessApply.h"
 #include "Interface/argreader.h"
 
 namespace {
 
-inline std::string ReadKalvoOptions(int argc, char** argv) {
+inline HeadlessRequest ReadKalvoOptions(int argc, char** argv) {
   argreader as(argc, argv);
-  std::string filename = ".";
+  HeadlessRequest r;
+  std::string& filename = r.path;
   as >> parameter('p', "path", filename,
                   "path where to find the input data (Luminance and RGB channels)", false) >>
+      parameter('o', "output", r.output,
+                "write the picture to this file (.png .tif .jpg .exr) without a window", false) >>
+      parameter('c', "coefficients", r.coefficients,
+                "gains in mode order, comma-separated; missing ones are 1", false) >>
+      flag('m', "around-mean", r.aroundMean, "scale each mode around its mean") >>
+      parameter('s', "settings", r.settings, "take the gains and -m from this settings file",
+                false) >>
+      parameter('\0', "depth", r.depth, "bits per channel for PNG and TIFF: 8 or 16", false) >>
+      parameter('\0', "quality", r.quality, "JPEG quality, 1 to 100", false) >>
+      flag('\0', "linear", r.linear, "write linear values (EXR and TIFF only)") >>
+      parameter('\0', "save-settings", r.saveSettings, "write the settings to this file", false) >>
       help('h', "help", "Display this help");
   as.defaultErrorHandling(false);
-  return filename;
+  return r;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstddef>
@@ -14,8 +15,11 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "FileDialogs.h"
 #include "FpTraps.h"
 #include "Image/EXR_IO.h"
+#include "ImageExport.h"
+#include "KalvoSettings.h"
 #include "MyViewer.h"
 #include "Recompose.h"
 #include "floatSliderPlusImpl.h"
@@ -73,6 +77,14 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
   QVBoxLayout* controls = new QVBoxLayout(sliderFrame);
   QPushButton* save = new QPushButton(QStringLiteral("Save EXR image"), sliderFrame);
   controls->addWidget(save);
+  // Beside "Save EXR image": the other ways out of the window, and back in for settings.
+  for (const auto& b : {std::make_pair("Export image...", SLOT(exportImage())),
+                        std::make_pair("Save settings...", SLOT(saveSettings())),
+                        std::make_pair("Load settings...", SLOT(loadSettings()))}) {
+    QPushButton* button = new QPushButton(QString::fromLatin1(b.first), sliderFrame);
+    controls->addWidget(button);
+    connect(button, SIGNAL(clicked()), this, b.second);
+  }
   QCheckBox* average = new QCheckBox(QStringLiteral("Scale around mean"), sliderFrame);
   controls->addWidget(average);
   QComboBox* show = new QComboBox(sliderFrame);
@@ -86,6 +98,9 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
   solo->setMaximum(M - 1);
   solo->setValue(-1);
   controls->addWidget(solo);
+  _average = average;
+  _show = show;
+  _path = AbsoluteFolder(path);
   connect(save, SIGNAL(clicked()), this, SLOT(saveExrImage()));
   connect(average, SIGNAL(toggled(bool)), this, SLOT(setAveragePolicy(bool)));
   connect(show, SIGNAL(activated(int)), this, SLOT(setShowWhat(int)));
@@ -141,10 +156,12 @@ void KalvoWidget::setShowWhat(int b) {
 }
 
 void KalvoWidget::saveExrImage() {
-  const QString name =
-      QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save exr image."), QStringLiteral("."),
-                                   QStringLiteral("EXR files (*.exr)"));
-  if (name.isNull()) return;
+  QFileDialog dialog(nullptr, QStringLiteral("Save exr image."), QStringLiteral("."),
+                     QStringLiteral("EXR files (*.exr)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("exr"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString name = dialog.selectedFiles().value(0);
   // The file system's own encoding of the name, so that any name the dialog offers is the
   // file that gets written.
   const QByteArray file = QFile::encodeName(name);
@@ -153,7 +170,9 @@ void KalvoWidget::saveExrImage() {
   } catch (const std::exception& e) {
     std::cerr << e.what() << std::endl;
     QMessageBox::warning(this, QStringLiteral("Save EXR image"), QString::fromLocal8Bit(e.what()));
+    return;
   }
+  writeSidecar(name);
 }
 
 void KalvoWidget::updateImage() {
@@ -166,4 +185,93 @@ void KalvoWidget::updateImage() {
   in.n = static_cast<std::size_t>(_w) * _h;
   Recompose(in, _current_coefs, _av_policy, _gamma, _show_what, _pix.get(), RecomposeThreads(in.n));
   _viewer->update();
+}
+
+KalvoSettings KalvoWidget::currentSettings() const {
+  KalvoSettings s;
+  s.gains = _current_coefs;
+  s.aroundMean = _av_policy;
+  s.show = _show_what;
+  s.decomposition = _path;
+  return s;
+}
+
+void KalvoWidget::reportFailure(const QString& title, const std::string& message) {
+  std::cerr << message << std::endl;
+  QMessageBox::warning(this, title, QString::fromLocal8Bit(message.c_str()));
+}
+
+bool KalvoWidget::writeSidecar(const QString& picture) {
+  const std::string name = QFile::encodeName(picture).toStdString() + ".kalvo";
+  try {
+    WriteSettingsFile(name, currentSettings());
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Save settings"), e.what());
+    return false;
+  }
+  return true;
+}
+
+void KalvoWidget::exportImage() {
+  QString name;
+  ExportOptions options;
+  if (!AskExportFile(nullptr, name, options)) return;
+  try {
+    const std::size_t n = static_cast<std::size_t>(_w) * _h;
+    ExportImage(QFile::encodeName(name).toStdString(), _w, _h, _pix.get(), options,
+                RecomposeThreads(n));
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Export image"), e.what());
+    return;
+  }
+  writeSidecar(name);
+}
+
+void KalvoWidget::saveSettings() {
+  const QString name = AskSettingsFile(nullptr, true);
+  if (name.isNull()) return;
+  try {
+    WriteSettingsFile(QFile::encodeName(name).toStdString(), currentSettings());
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Save settings"), e.what());
+  }
+}
+
+void KalvoWidget::loadSettings() {
+  const QString name = AskSettingsFile(nullptr, false);
+  if (name.isNull()) return;
+  KalvoSettings s;
+  try {
+    s = ReadSettingsFile(QFile::encodeName(name).toStdString());
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Load settings"), e.what());
+    return;
+  }
+  std::string note;
+  const std::vector<float> gains = FitGains(s, _sliders.size(), note);
+  QStringList notes;
+  if (!note.empty()) notes << QString::fromStdString(note);
+  for (std::size_t k = 0; k < _sliders.size(); ++k) {
+    // The text as the file has it, so the slider's field holds the very gain.
+    const QString text = QString::fromStdString(FormatGain(gains[k]));
+    _sliders[k]->setValue(text);
+    if (_sliders[k]->value() != gains[k])
+      notes << QStringLiteral("mode %1: gain %2 is outside the sliders' range, not applied")
+                   .arg(k)
+                   .arg(text);
+  }
+  _show_what = s.show;
+  _show->setCurrentIndex(s.show);
+  {
+    // One recomposition, by sliderUpdated, with everything in place.
+    const QSignalBlocker quiet(_average);
+    _average->setChecked(s.aroundMean);
+  }
+  _av_policy = s.aroundMean;
+  sliderUpdated();
+  if (!notes.isEmpty()) {
+    const QString text = QStringLiteral("%1: %2").arg(name, notes.join(QStringLiteral("; ")));
+    std::cout << text.toLocal8Bit().constData() << std::endl;
+    QMessageBox::information(this, QStringLiteral("Load settings"), text);
+  }
 }

@@ -15,6 +15,9 @@
 
 class FloatSliderPlus;
 class MyViewer;
+class QCheckBox;
+class QComboBox;
+struct KalvoSettings;
 
 // Throws std::runtime_error("incompatible sizes") when X and Y differ in row or column count.
 void checkSize(const Gridel& X, const Gridel& Y);
@@ -36,9 +39,19 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   void setAveragePolicy(bool b);
   void coefsChanged(int n);
   void setShowWhat(int b);
+  // "Export image...", "Save settings..." and "Load settings...". Every picture saved from the
+  // window gets its settings beside it (the picture's name with ".kalvo" appended).
+  void exportImage();
+  void saveSettings();
+  void loadSettings();
 
  private:
   void updateImage();
+  // The gains, choices and folder of the shown picture.
+  KalvoSettings currentSettings() const;
+  // Writes the sidecar of `picture`; reports a failure and returns false.
+  bool writeSidecar(const QString& picture);
+  void reportFailure(const QString& title, const std::string& message);
 
   std::vector<std::unique_ptr<const float[]>> _eigen_vectors;
   std::vector<std::pair<float, float>> _ranges;
@@ -52,6 +65,9 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   int _show_what;
   MyViewer* _viewer;
   std::unique_ptr<float[]> _pix;
+  std::string _path;  // the decomposition's folder, absolute, for the settings files
+  QCheckBox* _average = nullptr;
+  QComboBox* _show = nullptr;
 };
 
 #endif

@@ -1,16 +1,18 @@
-// The decomposition run: the second stage of ImageDecomp, after the ratio grids are written.
+// The decomposition run: the second stage of the job, after the ratio grids are written.
 #ifndef SIFRA_DECOMPOSITION_RUN_H
 #define SIFRA_DECOMPOSITION_RUN_H
 
 #include "Gridel.h"
+#include "OutputLayout.h"
 
-// Decomposes Luminance (its ln(0.1 + L) in the log domain) into NumModes modes and a residue and
-// writes them as the mode files of the output layout. Luminance has at least one element.
-void RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain);
+// How the run shows its progress: the fitting's self-overwriting fraction, or one line per fit.
+enum class ProgressStyle { Fraction, Lines };
 
-// Removes the mode files First, First + 1, ... of an earlier run, up to the first one missing, so
-// that the unbroken run of mode files ends with this run's residue. Exits with status 1 when one
-// of them cannot be removed.
-void RemoveStaleModeFiles(int First);
+// Decomposes Luminance (its ln(0.1 + L) in the log domain) into NumModes modes and a residue,
+// writes them as the mode files of Output's layout and removes the mode files an earlier run
+// left after them. Luminance has at least one element. False when a file could not be written or
+// removed (Output has said why); the files written so far stay for the caller to take back.
+bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
+                           ProgressStyle Progress, OutputFiles& Output);
 
 #endif  // SIFRA_DECOMPOSITION_RUN_H

@@ -1,12 +1,53 @@
 // Sifting engine: two sifts per mode, each replacing the signal by its mean envelope.
 #include "EMDecomposer2D.h"
 
+#include <chrono>
+#include <cstdio>
 #include <iostream>
 
 #include "NHLSOpt.h"
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Puts Reports in place for the fits of one run and takes them away again at its end.
+class ReportsForOneRun {
+ public:
+  ReportsForOneRun(FitState& State, std::vector<FitReport>* Reports)
+      : State_(State), Earlier_(State.Reports()) {
+    State_.ReportTo(Reports);
+  }
+  ~ReportsForOneRun() { State_.ReportTo(Earlier_); }
+  ReportsForOneRun(const ReportsForOneRun&) = delete;
+  ReportsForOneRun& operator=(const ReportsForOneRun&) = delete;
+
+ private:
+  FitState& State_;
+  std::vector<FitReport>* Earlier_;
+};
+
+// "Mode 2 of 4, sift 1 of 2: 12.5 s elapsed, about 37.6 s left": the time left assumes the
+// remaining fits take as long as the finished ones did on average.
+void PrintFitLine(std::ostream& Out, int Mode, int NumModes, int Sift, double Elapsed, int FitsDone,
+                  int Fits) {
+  char Line[160];
+  std::snprintf(Line, sizeof Line, "Mode %d of %d, sift %d of 2: %.1f s elapsed, about %.1f s left",
+                Mode, NumModes, Sift, Elapsed, Elapsed / FitsDone * (Fits - FitsDone));
+  Out << Line << std::endl;
+}
+
+}  // namespace
+
+void EMDecomposer2D::ShowProgressAsLines(std::ostream& Lines) {
+  Fitting_.ProgressTo(nullptr);
+  FitLines_ = &Lines;
+}
+
 void EMDecomposer2D::RunDecomposition(const Gridel& Input, int NumModes,
                                       std::vector<FitReport>* Reports) {
+  const ReportsForOneRun Reporting(Fitting_, Reports);
+  const Clock::time_point Start = Clock::now();
   const int Rows = Input.NRows();
   const int Cols = Input.NCols();
   Gridel H(Input);
@@ -37,14 +78,13 @@ void EMDecomposer2D::RunDecomposition(const Gridel& Input, int NumModes,
         std::cout << "\t\t  ------------------------- Sift  " << s << " of " << 2 << std::endl;
         Gridel LowerEnv(0, 0);
         Gridel UpperEnv(0, 0);
-        FitReport* Report = nullptr;
-        if (Reports) {
-          Reports->emplace_back();
-          Report = &Reports->back();
-        }
         // Extrema are detected on the run's input at every fit, not on the current signal.
-        NHLSMinMaxModifExtrema(H, LowerEnv, UpperEnv, MinMarks, MaxMarks, Input, 1.0, K, 0, false,
-                               Report);
+        NHLSMinMaxModifExtrema(Fitting_, H, LowerEnv, UpperEnv, MinMarks, MaxMarks, Input, 1.0, K,
+                               0, false);
+        if (FitLines_)
+          PrintFitLine(*FitLines_, k, NumModes, s,
+                       std::chrono::duration<double>(Clock::now() - Start).count(), 2 * (k - 1) + s,
+                       2 * NumModes);
         Gridel M(Rows, Cols);
         ComputeMeanEnvelope(H, LowerEnv, UpperEnv, M);
         // The marks of the initial detection reach only the very first fit.

@@ -2,15 +2,21 @@
 #ifndef EMDECOMPOSER2D_H
 #define EMDECOMPOSER2D_H
 
+#include <iosfwd>
+#include <utility>
 #include <vector>
 
+#include "FitReport.h"
+#include "FitState.h"
 #include "Gridel.h"
-
-struct FitReport;
 
 class EMDecomposer2D {
  public:
+  // An engine whose fits start a fresh sequence: 3 x 3 statistics window first, draws from
+  // rand(), the fitting's progress line on standard output.
   EMDecomposer2D() = default;
+  // The same with the given state for its fits (tests hand in a known draw source).
+  explicit EMDecomposer2D(FitState Fitting) : Fitting_(std::move(Fitting)) {}
 
   // Appends NumModes modes (in extraction order) and then the residue to Modes; with NumModes
   // <= 0 only the residue, a copy of Input. Each mode takes two sifts, each sift replacing the
@@ -25,6 +31,13 @@ class EMDecomposer2D {
   void ComputeMeanEnvelope(const Gridel& Signal, const Gridel& LowerEnv, const Gridel& UpperEnv,
                            Gridel& MeanEnv);
 
+  // Instead of the fitting's self-overwriting fraction, one line per fit on Lines: the mode, the
+  // sift, the time since the run started and an estimate of the time left (for logs and pipes).
+  void ShowProgressAsLines(std::ostream& Lines);
+
+  // The state the engine hands to every fit; it lives as long as the engine.
+  const FitState& Fitting() const { return Fitting_; }
+
   std::vector<Gridel> Modes;
 
  private:
@@ -32,6 +45,9 @@ class EMDecomposer2D {
   std::vector<Gridel> _Unused1;
   std::vector<Gridel> _Unused2;
   std::vector<Gridel> _Unused3;
+
+  FitState Fitting_;
+  std::ostream* FitLines_ = nullptr;
 };
 
 #endif  // EMDECOMPOSER2D_H

@@ -1,9 +1,8 @@
 // Envelope fitting: rows of the two envelope systems, their solves, and the clipped envelopes.
 #include "NHLSOpt.h"
 
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
+#include <cstddef>
 #include <iostream>
 #include <memory>
 
@@ -11,6 +10,7 @@
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
+#include "ScopedTimer.h"
 
 namespace {
 
@@ -20,12 +20,6 @@ const double MaxSig = 10.0;
 
 const int CgIterationLimit = 195;
 const double CgTolerance = 1e-6;
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point Start) {
-  return std::chrono::duration<double>(Clock::now() - Start).count();
-}
 
 // sigma of the pixel (r, c) from its (2h + 1)^2 statistics window, clipped to the grid. The
 // window is always averaged over its full area, also where the border clips it. Sums run row by
@@ -69,7 +63,7 @@ double WFunc(double a, double b, double s) { return std::exp(-((a - b) * (a - b)
 
 EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMarks,
                                      const Gridel& MaxMarks, double pMin, double pMax, double Alpha,
-                                     bool WideWindow, const std::vector<double>* Draws,
+                                     bool WideWindow, const FitState::DrawSource& Draw,
                                      std::ostream* Progress) {
   const int Rows = Signal.NRows();
   const int Cols = Signal.NCols();
@@ -101,14 +95,8 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
 
     // Two numbers per pixel, u1 then u2, whatever the probabilities and the marks say, so that
     // every pixel sees the same draws in every run.
-    double u1, u2;
-    if (Draws) {
-      u1 = (*Draws)[2 * static_cast<std::size_t>(i)];
-      u2 = (*Draws)[2 * static_cast<std::size_t>(i) + 1];
-    } else {
-      u1 = rand() / 2147483647.0;
-      u2 = rand() / 2147483647.0;
-    }
+    const double u1 = Draw();
+    const double u2 = Draw();
     const bool IsMin = (pMin > u1) || (MinMarks(r, c) < 0);
     const bool IsMax = (pMax > u2) || (MaxMarks(r, c) > 0);
     const double Centre = Signal(r, c);
@@ -154,41 +142,49 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
   return S;
 }
 
+EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMarks,
+                                     const Gridel& MaxMarks, double pMin, double pMax, double Alpha,
+                                     bool WideWindow, const std::vector<double>* Draws,
+                                     std::ostream* Progress) {
+  if (!Draws)
+    return BuildEnvelopeSystems(Signal, MinMarks, MaxMarks, pMin, pMax, Alpha, WideWindow,
+                                ProcessFitState().Draws(), Progress);
+  // The builder draws u1, u2 of pixel 0, then of pixel 1, ...: the list read in order.
+  std::size_t Next = 0;
+  const FitState::DrawSource FromList = [Draws, &Next] { return (*Draws)[Next++]; };
+  return BuildEnvelopeSystems(Signal, MinMarks, MaxMarks, pMin, pMax, Alpha, WideWindow, FromList,
+                              Progress);
+}
+
 void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector<double>& Vals,
               MV_Vector_double& x, MV_Vector_double& b, SolveReport* Report) {
   const int nz = static_cast<int>(Vals.size());
-  Clock::time_point Start;
-  if (Report) Start = Clock::now();
+  if (Report) Report->Entries = nz;
+  ScopedTimer CoordTime(TimingOf(Report, &SolveReport::CoordSeconds));
   Coord_Mat_double A(n, n, nz, Vals.data(), Rows.data(), Cols.data(), 0);
   // The matrix copied the entries: releasing the triplets now lowers the peak of a fit, which
   // comes while this system is factored, by one system's entries (16 bytes each).
   std::vector<int>().swap(Rows);
   std::vector<int>().swap(Cols);
   std::vector<double>().swap(Vals);
-  if (Report) {
-    Report->Entries = nz;
-    Report->CoordSeconds = SecondsSince(Start);
-    Start = Clock::now();
-  }
+  CoordTime.Stop();
 
   // The compressed-row copy is needed only to factor; it is released before the solve.
   std::unique_ptr<CompRow_ILUPreconditioner_double> M;
   {
+    ScopedTimer IluTime(TimingOf(Report, &SolveReport::ConvertIluSeconds));
     const CompRow_Mat_double ARow(A);
     M.reset(new CompRow_ILUPreconditioner_double(ARow));
-  }
-  if (Report) {
-    Report->ConvertIluSeconds = SecondsSince(Start);
-    Start = Clock::now();
   }
 
   // Products inside the solver use the coordinate form. A solve that stops at the iteration
   // limit is accepted with its last iterate.
   int MaxIter = CgIterationLimit;
   double Tol = CgTolerance;
+  ScopedTimer CgTime(TimingOf(Report, &SolveReport::CgSeconds));
   const int Result = CG(A, x, b, *M, MaxIter, Tol);
+  CgTime.Stop();
   if (Report) {
-    Report->CgSeconds = SecondsSince(Start);
     Report->CgResult = Result;
     Report->Iterations = MaxIter;
     Report->Residual = Tol;
@@ -203,15 +199,14 @@ void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vecto
   CGSolve1(n, RowsB, ColsB, ValsB, xB, bB, Report ? &Report->Solves[1] : nullptr);
 }
 
-void NHLSMinMaxModifExtrema(const Gridel& Signal, Gridel& LowerEnv, Gridel& UpperEnv,
-                            const Gridel& MinMarks, const Gridel& MaxMarks,
+void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& LowerEnv,
+                            Gridel& UpperEnv, const Gridel& MinMarks, const Gridel& MaxMarks,
                             const Gridel& ExtremaSource, double Alpha, int KSize, int Leniency,
-                            bool MarksOnly, FitReport* Report) {
-  // Even calls use the 3 x 3 statistics window, odd calls the 5 x 5 one.
-  static int Count = 0;
-
-  Clock::time_point Start, Step;
-  if (Report) Start = Step = Clock::now();
+                            bool MarksOnly) {
+  FitReport* Report = State.StartReport();
+  ScopedTimer TotalTime(TimingOf(Report, &FitReport::TotalSeconds));
+  // Even fits use the 3 x 3 statistics window, odd fits the 5 x 5 one.
+  const bool WideWindow = State.NextFitUsesWideWindow();
 
   const int Rows = Signal.NRows();
   const int Cols = Signal.NCols();
@@ -220,11 +215,12 @@ void NHLSMinMaxModifExtrema(const Gridel& Signal, Gridel& LowerEnv, Gridel& Uppe
   UpperEnv.resize(Signal);
   // Without pixels there is nothing to fit, and the extremum fractions below would divide by 0.
   if (n == 0) {
-    ++Count;
+    State.CountFit();
     return;
   }
   const double dr = Signal.GetDR();
 
+  ScopedTimer DetectTime(TimingOf(Report, &FitReport::DetectSeconds));
   ExtremumList Minima, Maxima;
   ExtremaSource.StationaryPointsStatistical(Minima, Maxima, 1e-5 * dr, KSize, Leniency);
 
@@ -240,37 +236,50 @@ void NHLSMinMaxModifExtrema(const Gridel& Signal, Gridel& LowerEnv, Gridel& Uppe
     for (const auto& P : Minima) MinCopy(P.first, P.second) = -1.0;
     for (const auto& P : Maxima) MaxCopy(P.first, P.second) = 1.0;
   }
+  DetectTime.Stop();
   if (Report) {
     Report->KSize = KSize;
-    Report->WideWindow = (Count % 2) != 0;
+    Report->WideWindow = WideWindow;
     Report->Minima = static_cast<int>(Minima.size());
     Report->Maxima = static_cast<int>(Maxima.size());
-    Report->DetectSeconds = SecondsSince(Step);
-    Step = Clock::now();
   }
 
-  EnvelopeSystems S = BuildEnvelopeSystems(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha,
-                                           (Count % 2) != 0, nullptr, &std::cout);
-  if (Report) Report->BuildSeconds = SecondsSince(Step);
+  ScopedTimer BuildTime(TimingOf(Report, &FitReport::BuildSeconds));
+  EnvelopeSystems S = BuildEnvelopeSystems(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow,
+                                           State.Draws(), State.Progress());
+  BuildTime.Stop();
 
   MV_Vector_double xA(n, 0.0);
   MV_Vector_double xB(n, 0.0);
   CGSolve(n, S.A.Rows, S.A.Cols, S.B.Rows, S.B.Cols, S.A.Vals, S.B.Vals, xA, S.bA, xB, S.bB,
           Report);
 
-  if (Report) Step = Clock::now();
-  for (int i = 0; i < n; ++i) {
-    const int r = i / Cols;
-    const int c = i % Cols;
-    const double v = Signal(r, c);
-    LowerEnv(r, c) = xA(i) < v ? xA(i) : v;
-    UpperEnv(r, c) = xB(i) > v ? xB(i) : v;
+  {
+    ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));
+    for (int i = 0; i < n; ++i) {
+      const int r = i / Cols;
+      const int c = i % Cols;
+      const double v = Signal(r, c);
+      LowerEnv(r, c) = xA(i) < v ? xA(i) : v;
+      UpperEnv(r, c) = xB(i) > v ? xB(i) : v;
+    }
   }
-  if (Report) {
-    Report->ClipSeconds = SecondsSince(Step);
-    Report->TotalSeconds = SecondsSince(Start);
-  }
+  TotalTime.Stop();
 
-  std::cout << std::endl;
-  ++Count;
+  if (std::ostream* Progress = State.Progress()) *Progress << std::endl;
+  State.CountFit();
+}
+
+void NHLSMinMaxModifExtrema(const Gridel& Signal, Gridel& LowerEnv, Gridel& UpperEnv,
+                            const Gridel& MinMarks, const Gridel& MaxMarks,
+                            const Gridel& ExtremaSource, double Alpha, int KSize, int Leniency,
+                            bool MarksOnly, FitReport* Report) {
+  FitState& State = ProcessFitState();
+  std::vector<FitReport>* const Earlier = State.Reports();
+  std::vector<FitReport> ThisCall;
+  State.ReportTo(Report ? &ThisCall : nullptr);
+  NHLSMinMaxModifExtrema(State, Signal, LowerEnv, UpperEnv, MinMarks, MaxMarks, ExtremaSource,
+                         Alpha, KSize, Leniency, MarksOnly);
+  State.ReportTo(Earlier);
+  if (Report) *Report = ThisCall.back();
 }

@@ -10,34 +10,13 @@
 #include <iosfwd>
 #include <vector>
 
+#include "FitReport.h"
+#include "FitState.h"
 #include "Gridel.h"
 #include "MV_Vector_double.h"
 
 // exp(-(a - b)^2 / s): the weight of a neighbour of value b seen from a pixel of value a.
 double WFunc(double a, double b, double s);
-
-// Timings and solver outcome of one system, filled only when a report is asked for.
-struct SolveReport {
-  int Entries = 0;               // stored entries of the system
-  double CoordSeconds = 0;       // building the coordinate matrix from the triplets
-  double ConvertIluSeconds = 0;  // compressed-row conversion and ILU(0) factorisation
-  double CgSeconds = 0;
-  int CgResult = 0;     // 0 converged, 1 iteration limit reached
-  int Iterations = 0;   // iterations run (the limit when not converged)
-  double Residual = 0;  // final relative residual
-};
-
-// Timings of one call of NHLSMinMaxModifExtrema.
-struct FitReport {
-  int KSize = 0;
-  bool WideWindow = false;     // 5 x 5 statistics window (odd call counter)
-  int Minima = 0, Maxima = 0;  // extrema detected on the source grid
-  double DetectSeconds = 0;    // detection, probabilities and mark copies
-  double BuildSeconds = 0;     // the rows of both systems (draws and progress line included)
-  double ClipSeconds = 0;
-  double TotalSeconds = 0;
-  SolveReport Solves[2];  // system A, then system B
-};
 
 // One system held as parallel triplet arrays, entries in the order they were appended.
 struct EnvelopeTriplets {
@@ -57,10 +36,16 @@ struct EnvelopeSystems {
 // Builds the rows of both systems for Signal (at least one pixel).
 // MinMarks < 0 and MaxMarks > 0 mark constraints (marks and detected extrema already merged);
 // pMin and pMax are the random-constraint probabilities; WideWindow selects the 5 x 5 statistics
-// window instead of the 3 x 3 one. Draws, when given, holds 2 * n numbers in [0, 1]: u1 and u2 of
-// pixel i at 2i and 2i + 1; without it both are drawn from rand() for every pixel, u1 first, in
-// pixel order, also for pixels that end up constrained in both systems. Progress, when given,
-// receives the self-overwriting "Computing Weight Matrix" line (without its final newline).
+// window instead of the 3 x 3 one. Draw is called twice for every pixel, u1 first, in pixel
+// order, also for pixels that end up constrained in both systems. Progress, when given, receives
+// the self-overwriting "Computing Weight Matrix" line (without its final newline).
+EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMarks,
+                                     const Gridel& MaxMarks, double pMin, double pMax, double Alpha,
+                                     bool WideWindow, const FitState::DrawSource& Draw,
+                                     std::ostream* Progress);
+
+// The same with the draws as a list: Draws, when given, holds 2 * n numbers in [0, 1], u1 and u2
+// of pixel i at 2i and 2i + 1; without it they come from the process-wide fit state's source.
 EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMarks,
                                      const Gridel& MaxMarks, double pMin, double pMax, double Alpha,
                                      bool WideWindow, const std::vector<double>* Draws,
@@ -81,8 +66,16 @@ void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vecto
 // Fits both envelopes of Signal: extrema detected on ExtremaSource at window KSize (threshold
 // from Signal's dynamic range) join the caller's marks unless MarksOnly; random constraints are
 // added when fewer than 0.04 % of the pixels are extrema. LowerEnv and UpperEnv take Signal's
-// shape; LowerEnv <= Signal <= UpperEnv everywhere. Draws two rand() numbers per pixel and
-// alternates the statistics window with a process-wide call counter, so calls must not overlap.
+// shape; LowerEnv <= Signal <= UpperEnv everywhere. Draws two numbers per pixel from State,
+// takes the statistics window from its count of fits and counts this one, appends a report
+// when State asks for reports and prints the progress line where State says.
+void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& LowerEnv,
+                            Gridel& UpperEnv, const Gridel& MinMarks, const Gridel& MaxMarks,
+                            const Gridel& ExtremaSource, double Alpha, int KSize, int Leniency,
+                            bool MarksOnly);
+
+// The same on the process-wide fit state (draws from rand(), one call counter for the process),
+// with the report, when given, filled for this call only. Calls must not overlap.
 void NHLSMinMaxModifExtrema(const Gridel& Signal, Gridel& LowerEnv, Gridel& UpperEnv,
                             const Gridel& MinMarks, const Gridel& MaxMarks,
                             const Gridel& ExtremaSource, double Alpha, int KSize, int Leniency,

@@ -1,8 +1,11 @@
-// sifra_bench [modes [megapixels ...]]: decomposes the image library's logo: picture (640 x 480),
-// scaled to each size, with the given number of modes (default 4; sizes default 0.3 1 4).
+// sifra_bench [--threads 1,2,4,8] [--cpus 0-7] [--no-fits] [modes [megapixels ...]]: decomposes
+// the image library's logo: picture (640 x 480), scaled to each size, with the given number of
+// modes (default 4; sizes default 0.3 1 4).
 //
-// For each size: the whole Sifra job as a child process (wall time, peak resident memory), then
-// the same decomposition in this process with one report per envelope fit (detection, rows,
+// For each size: the whole Sifra job as a child process once per thread count (default 1; "all"
+// is every hardware thread), pinned with taskset to the given cores when --cpus is given: wall
+// time, speed-up over the first count, peak resident memory. Then, unless --no-fits, the same
+// decomposition in this process (one thread) with one report per envelope fit (detection, rows,
 // coordinate matrix, conversion + ILU, CG, clipping; CG iterations and final relative residual of
 // each system), and the arrays that must coexist at the fit's peak.
 #include <Magick++.h>
@@ -24,8 +27,8 @@
 
 #include "EMDecomposer2D.h"
 #include "Gridel.h"
+#include "ImageReading.h"
 #include "NHLSOpt.h"
-#include "SifraJob.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
@@ -38,20 +41,35 @@ struct ChildRun {
   int Status = -1;
 };
 
-// Runs Sifra Picture NumModes in Dir, console discarded.
-ChildRun RunSifra(const fs::path& Dir, const std::string& Picture, int NumModes) {
+struct Settings {
+  int NumModes = 4;
+  std::vector<double> Sizes;
+  std::vector<std::string> Threads;  // -j values, "all" for every hardware thread
+  std::string Cpus;                  // taskset's list, empty: not pinned
+  bool Fits = true;
+};
+
+// Runs Sifra -j Threads Picture NumModes in Dir (through taskset -c Cpus when Cpus is given),
+// console discarded. taskset replaces itself by Sifra, so the usage is Sifra's.
+ChildRun RunSifra(const fs::path& Dir, const std::string& Picture, int NumModes,
+                  const std::string& Threads, const std::string& Cpus) {
   ChildRun Run;
-  const std::string Modes = std::to_string(NumModes);
+  std::vector<std::string> Words;
+  if (!Cpus.empty()) Words = {"/usr/bin/taskset", "-c", Cpus};
+  Words.push_back(SIFRA_EXE);
+  if (Threads != "all") Words.insert(Words.end(), {"-j", Threads});
+  Words.insert(Words.end(), {Picture, std::to_string(NumModes)});
+  std::vector<char*> Argv;
+  for (std::string& W : Words) Argv.push_back(W.data());
+  Argv.push_back(nullptr);
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
   posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
   const std::string Cwd = fs::current_path().string();
   fs::current_path(Dir);
-  char* Argv[] = {const_cast<char*>(SIFRA_EXE), const_cast<char*>(Picture.c_str()),
-                  const_cast<char*>(Modes.c_str()), nullptr};
   const auto Start = std::chrono::steady_clock::now();
   pid_t Pid = 0;
-  if (posix_spawn(&Pid, SIFRA_EXE, &Actions, nullptr, Argv, environ) == 0) {
+  if (posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ) == 0) {
     int Status = 0;
     rusage Usage{};
     wait4(Pid, &Status, 0, &Usage);
@@ -80,7 +98,8 @@ double CoexistingBytes(long n, int ResultsSoFar, long EntriesA, long EntriesB) {
   return Grids + Triplets + Vectors + Coord + CompRow + Ilu;
 }
 
-void Bench(double MegaPixels, int NumModes) {
+void Bench(double MegaPixels, const Settings& S) {
+  const int NumModes = S.NumModes;
   const fs::path Dir = fs::temp_directory_path() / ("sifra_bench_" + std::to_string(getpid()));
   fs::create_directories(Dir / "output" / "BinData");
   Magick::Image Logo("logo:");
@@ -97,12 +116,23 @@ void Bench(double MegaPixels, int NumModes) {
   const long n = static_cast<long>(W) * H;
   std::printf("\n== logo: at %d x %d (%.2f Mpixel), %d modes\n", W, H, n / 1e6, NumModes);
 
-  const ChildRun Run = RunSifra(Dir, "logo.png", NumModes);
   std::printf(
-      "Sifra job: %.2f s (%.2f us per pixel), peak resident %.1f MiB (%.0f bytes per pixel),"
-      " exit status %d\n",
-      Run.Seconds, Run.Seconds * 1e6 / n, Run.PeakKiB / 1024.0, Run.PeakKiB * 1024.0 / n,
-      Run.Status);
+      "Sifra job%s%s:\n threads        s  speed-up  us/pixel  peak MiB  bytes/pixel  status\n",
+      S.Cpus.empty() ? "" : " on cores ", S.Cpus.c_str());
+  ChildRun Run;
+  double First = 0;
+  for (const std::string& Threads : S.Threads) {
+    Run = RunSifra(Dir, "logo.png", NumModes, Threads, S.Cpus);
+    if (First == 0) First = Run.Seconds;
+    std::printf(" %7s %8.2f %9.2f %9.2f %9.1f %12.0f %7d\n", Threads.c_str(), Run.Seconds,
+                First / Run.Seconds, Run.Seconds * 1e6 / n, Run.PeakKiB / 1024.0,
+                Run.PeakKiB * 1024.0 / n, Run.Status);
+    std::fflush(stdout);
+  }
+  if (!S.Fits) {
+    fs::remove_all(Dir);
+    return;
+  }
 
   // The same decomposition in process, with reports; the console is discarded.
   Gridel RbyL(0, 0), GbyL(0, 0), BbyL(0, 0), L(0, 0);
@@ -143,19 +173,43 @@ void Bench(double MegaPixels, int NumModes) {
   }
   std::printf(
       "in process: %.2f s; coexisting arrays at the peak of a fit %.1f MiB (%.0f bytes per"
-      " pixel); Sifra's peak / that = %.2f\n",
+      " pixel); Sifra's peak (last run) / that = %.2f\n",
       Total, Peak / 1048576.0, Peak / n, Run.PeakKiB * 1024.0 / Peak);
   fs::remove_all(Dir);
+}
+
+// "1,2,4,8" -> {"1", "2", "4", "8"}.
+std::vector<std::string> SplitCommas(const std::string& List) {
+  std::vector<std::string> Items;
+  std::stringstream In(List);
+  for (std::string Item; std::getline(In, Item, ',');)
+    if (!Item.empty()) Items.push_back(Item);
+  return Items;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Magick::InitializeMagick(argv[0]);
-  const int NumModes = argc > 1 ? std::atoi(argv[1]) : 4;
-  std::vector<double> Sizes;
-  for (int i = 2; i < argc; ++i) Sizes.push_back(std::atof(argv[i]));
-  if (Sizes.empty()) Sizes = {0.3072, 1.0, 4.0};
-  for (double S : Sizes) Bench(S, NumModes);
+  Settings S;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string Arg = argv[i];
+    if ((Arg == "--threads" || Arg == "--cpus") && i + 1 < argc) {
+      if (Arg == "--threads")
+        S.Threads = SplitCommas(argv[++i]);
+      else
+        S.Cpus = argv[++i];
+    } else if (Arg == "--no-fits") {
+      S.Fits = false;
+    } else {
+      break;
+    }
+  }
+  if (i < argc) S.NumModes = std::atoi(argv[i++]);
+  for (; i < argc; ++i) S.Sizes.push_back(std::atof(argv[i]));
+  if (S.Sizes.empty()) S.Sizes = {0.3072, 1.0, 4.0};
+  if (S.Threads.empty()) S.Threads = {"1"};
+  for (double Size : S.Sizes) Bench(Size, S);
   return 0;
 }

@@ -1,5 +1,5 @@
-// NHLSMinMaxModifExtrema: the envelopes it fits, and (in fresh child processes, since it draws
-// from the never-seeded rand() and keeps a call counter) the draws and windows it uses.
+// NHLSMinMaxModifExtrema: the envelopes it fits, and (with fit states that replay a fresh
+// process's rand() sequence) the draws and windows it uses.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "FreshDraws.h"
+#include "GridRows.h"
 #include "Gridel.h"
 #include "NHLSOpt.h"
 #include "RealPhoto.h"
@@ -18,13 +20,6 @@ Gridel Wavy(int Rows, int Cols) {
   for (int r = 0; r < Rows; ++r)
     for (int c = 0; c < Cols; ++c)
       G(r, c) = std::sin(0.9 * r) * std::cos(0.6 * c) + 0.05 * ((r * 13 + c * 7) % 5);
-  return G;
-}
-
-Gridel Constant(int Rows, int Cols, double v) {
-  Gridel G(Rows, Cols);
-  for (int r = 0; r < Rows; ++r)
-    for (int c = 0; c < Cols; ++c) G(r, c) = v;
   return G;
 }
 
@@ -68,7 +63,7 @@ TEST(EnvelopeFit, EnvelopesBracketTheSignalAndTakeItsShape) {
 TEST(EnvelopeFit, ConstantSignalGivesConstantEnvelopes) {
   // No extrema, so a third of the pixels become random constraints of each system; the exact
   // solution is the constant, and clipping keeps the lower envelope at or below it.
-  const Gridel Signal = Constant(12, 10, 0.7);
+  const Gridel Signal = ConstantGrid(12, 10, 0.7);
   const Gridel NoMarks(12, 10);
   Gridel Lower(0, 0), Upper(0, 0);
   NHLSMinMaxModifExtrema(Signal, Lower, Upper, NoMarks, NoMarks, Signal, 1.0, 3, 0, false);
@@ -103,28 +98,7 @@ TEST(EnvelopeFit, EmptySignalIsNotFitted) {
   EXPECT_EQ(Upper.NRows(), 0);
 }
 
-// ---- Fresh processes -------------------------------------------------------------------------
-
-// The numbers rand() yields in a fresh process (glibc: the additive generator seeded with 1),
-// produced here from a private state so that the process's own sequence is left untouched.
-class FreshRandSequence {
- public:
-  FreshRandSequence() { initstate_r(1, _State, sizeof _State, &_Data); }
-  int Next() {
-    int32_t v;
-    random_r(&_Data, &v);
-    return v;
-  }
-  std::vector<double> Draws(int n) {  // u1, u2 per pixel, as the fitting scales them
-    std::vector<double> D(2 * n);
-    for (double& u : D) u = Next() / 2147483647.0;
-    return D;
-  }
-
- private:
-  char _State[128];
-  random_data _Data{};
-};
+// ---- Draws and windows -----------------------------------------------------------------------
 
 bool SameTriplets(const EnvelopeTriplets& X, const EnvelopeTriplets& Y) {
   return X.Rows == Y.Rows && X.Cols == Y.Cols && X.Vals == Y.Vals;
@@ -134,14 +108,6 @@ bool SameVector(const MV_Vector_double& X, const MV_Vector_double& Y) {
   if (X.size() != Y.size()) return false;
   for (int i = 0; i < X.size(); ++i)
     if (!(X(i) == Y(i))) return false;
-  return true;
-}
-
-bool SameGrid(const Gridel& X, const Gridel& Y) {
-  if (X.NRows() != Y.NRows() || X.NCols() != Y.NCols()) return false;
-  for (int r = 0; r < X.NRows(); ++r)
-    for (int c = 0; c < X.NCols(); ++c)
-      if (!(X(r, c) == Y(r, c))) return false;
   return true;
 }
 
@@ -171,70 +137,93 @@ void ExplicitFit(const Gridel& Signal, const Gridel& MinMarks, const Gridel& Max
   }
 }
 
-// In a fresh process: the first fit uses the 3 x 3 window, the second the 5 x 5 one, each with
-// two draws per pixel in pixel order (u1 then u2), giving exactly the envelopes of the explicit
-// steps. The source is constant (no extrema), so every pixel may become a random constraint; a
-// few marks from the caller join them.
-void FitsInAFreshProcess() {
+// A fit state that replays a fresh process's draws: its first fit uses the 3 x 3 window, the
+// second the 5 x 5 one, each with two draws per pixel in pixel order (u1 then u2), giving exactly
+// the envelopes of the explicit steps. The source is constant (no extrema), so every pixel may
+// become a random constraint; a few marks from the caller join them.
+TEST(EnvelopeFit, DrawsAndWindowsOfTheFirstTwoFits) {
+  FitState State(FreshRandDraws());
+  State.ProgressTo(nullptr);
   FreshRandSequence Fresh;
   const Gridel Signal = Wavy(9, 8);
-  const Gridel Source = Constant(9, 8, 1.0);
+  const Gridel Source = ConstantGrid(9, 8, 1.0);
   Gridel MinMarks(9, 8), MaxMarks(9, 8);
   MinMarks(4, 4) = -1.0;
   MaxMarks(0, 7) = 1.0;
   const int n = 72;
-  bool Ok = true;
   for (int Call = 0; Call < 2; ++Call) {
+    SCOPED_TRACE(Call);
     const int KSize = Call == 0 ? 3 : 5;
+    EXPECT_EQ(State.NextFitUsesWideWindow(), Call == 1);
     Gridel Lower(0, 0), Upper(0, 0), ExpLower(0, 0), ExpUpper(0, 0);
-    NHLSMinMaxModifExtrema(Signal, Lower, Upper, MinMarks, MaxMarks, Source, 1.0, KSize, 0, false);
+    NHLSMinMaxModifExtrema(State, Signal, Lower, Upper, MinMarks, MaxMarks, Source, 1.0, KSize, 0,
+                           false);
     const std::vector<double> Draws = Fresh.Draws(n);
     ExplicitFit(Signal, MinMarks, MaxMarks, Source, KSize, Call == 1, Draws, ExpLower, ExpUpper);
     // The other window gives other envelopes, so the comparison does see the window.
     Gridel OtherLower(0, 0), OtherUpper(0, 0);
     ExplicitFit(Signal, MinMarks, MaxMarks, Source, KSize, Call == 0, Draws, OtherLower,
                 OtherUpper);
-    Ok = Ok && !(SameGrid(OtherLower, ExpLower) && SameGrid(OtherUpper, ExpUpper));
-    Ok = Ok && SameGrid(Lower, ExpLower) && SameGrid(Upper, ExpUpper);
+    EXPECT_FALSE(SameBits(OtherLower, ExpLower) && SameBits(OtherUpper, ExpUpper));
+    EXPECT_TRUE(SameBits(Lower, ExpLower));
+    EXPECT_TRUE(SameBits(Upper, ExpUpper));
   }
-  // Both calls drew exactly 2n numbers each.
-  Ok = Ok && rand() == Fresh.Next();
-  std::exit(Ok ? 0 : 1);
+  // Both calls drew exactly 2n numbers each, and each counted itself.
+  EXPECT_EQ(State.Draws()(), Fresh.NextDraw());
+  EXPECT_EQ(State.Fits(), 2);
 }
 
-// In a fresh process: pixels that are minimum and maximum constraints at once still consume
-// their two draws; their rows are the diagonal alone, so both envelopes equal the signal.
-void BothConstrainedPixelsStillDraw() {
+// Pixels that are minimum and maximum constraints at once still consume their two draws; their
+// rows are the diagonal alone, so both envelopes equal the signal.
+TEST(EnvelopeFit, BothConstrainedPixelsConsumeTheirDraws) {
+  FitState State(FreshRandDraws());
+  State.ProgressTo(nullptr);
   FreshRandSequence Fresh;
   const Gridel Signal = Wavy(5, 6);
-  const Gridel MinMarks = Constant(5, 6, -1.0);
-  const Gridel MaxMarks = Constant(5, 6, 1.0);
+  const Gridel MinMarks = ConstantGrid(5, 6, -1.0);
+  const Gridel MaxMarks = ConstantGrid(5, 6, 1.0);
   Gridel Lower(0, 0), Upper(0, 0);
-  NHLSMinMaxModifExtrema(Signal, Lower, Upper, MinMarks, MaxMarks, Signal, 1.0, 3, 0, false);
+  NHLSMinMaxModifExtrema(State, Signal, Lower, Upper, MinMarks, MaxMarks, Signal, 1.0, 3, 0, false);
   Fresh.Draws(30);
-  bool Ok = SameGrid(Lower, Signal) && SameGrid(Upper, Signal) && rand() == Fresh.Next();
+  EXPECT_TRUE(SameBits(Lower, Signal));
+  EXPECT_TRUE(SameBits(Upper, Signal));
+  EXPECT_EQ(State.Draws()(), Fresh.NextDraw());
+}
 
-  // The builder without explicit draws takes them from rand() in the same order.
+// The builder takes u1, u2 of pixel 0, then of pixel 1, ... from its source, as from a list.
+TEST(EnvelopeFit, BuilderDrawsFromItsSourceAsFromAList) {
+  const Gridel Signal = Wavy(5, 6);
   const Gridel NoMarks(5, 6);
-  const EnvelopeSystems FromRand =
-      BuildEnvelopeSystems(Signal, NoMarks, NoMarks, 0.5, 0.5, 1.0, false, nullptr, nullptr);
+  const EnvelopeSystems FromSource = BuildEnvelopeSystems(Signal, NoMarks, NoMarks, 0.5, 0.5, 1.0,
+                                                          false, FreshRandDraws(), nullptr);
+  FreshRandSequence Fresh;
   const std::vector<double> Draws = Fresh.Draws(30);
   const EnvelopeSystems FromList =
       BuildEnvelopeSystems(Signal, NoMarks, NoMarks, 0.5, 0.5, 1.0, false, &Draws, nullptr);
-  Ok = Ok && SameTriplets(FromRand.A, FromList.A) && SameTriplets(FromRand.B, FromList.B) &&
-       SameVector(FromRand.bA, FromList.bA) && SameVector(FromRand.bB, FromList.bB) &&
-       rand() == Fresh.Next();
-  std::exit(Ok ? 0 : 1);
+  EXPECT_TRUE(SameTriplets(FromSource.A, FromList.A));
+  EXPECT_TRUE(SameTriplets(FromSource.B, FromList.B));
+  EXPECT_TRUE(SameVector(FromSource.bA, FromList.bA));
+  EXPECT_TRUE(SameVector(FromSource.bB, FromList.bB));
 }
 
-TEST(EnvelopeFitFreshProcess, DrawsAndWindowsOfTheFirstTwoFits) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-executes the binary: untouched rand()
-  EXPECT_EXIT(FitsInAFreshProcess(), testing::ExitedWithCode(0), "");
-}
-
-TEST(EnvelopeFitFreshProcess, BothConstrainedPixelsConsumeTheirDraws) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(BothConstrainedPixelsStillDraw(), testing::ExitedWithCode(0), "");
+// The signature without a state counts on the process-wide one and reports this call only.
+TEST(EnvelopeFit, PlainSignatureUsesTheProcessWideState) {
+  const Gridel Signal = Wavy(4, 5), NoMarks(4, 5);
+  const int Before = ProcessFitState().Fits();
+  for (int Call = 0; Call < 2; ++Call) {
+    const bool Wide = ProcessFitState().NextFitUsesWideWindow();
+    Gridel Lower(0, 0), Upper(0, 0);
+    FitReport Report;
+    testing::internal::CaptureStdout();
+    NHLSMinMaxModifExtrema(Signal, Lower, Upper, NoMarks, NoMarks, Signal, 1.0, 3, 0, false,
+                           &Report);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Report.WideWindow, Wide);
+    EXPECT_EQ(Report.KSize, 3);
+    EXPECT_GT(Report.Solves[0].Entries, 0);
+    EXPECT_EQ(ProcessFitState().Reports(), nullptr);
+  }
+  EXPECT_EQ(ProcessFitState().Fits(), Before + 2);
 }
 
 }  // namespace

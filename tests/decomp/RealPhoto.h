@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "Gridel.h"
-#include "SifraJob.h"
+#include "ImageReading.h"
 
 // ln(0.1 + L) of the Rows x Cols crop of rose: whose top-left pixel is (Row0, Col0), L being the
 // luminance the decomposer forms.

@@ -1,25 +1,20 @@
-// The sifting engine with the real envelope fitting. The fitting draws from the never-seeded
-// rand() and alternates its statistics window with a process-wide call counter, so results that
-// depend on them are produced in fresh child processes (re-executions of this binary), written
-// as grid files, and compared bit for bit by the test process.
-#include <fcntl.h>
+// The sifting engine with the real envelope fitting. The fitting's draws, its count of fits and
+// its reports live in a FitState; each engine owns one. Tests hand engines and direct calls of
+// the fitting states that replay a fresh process's rand() sequence, so results are compared bit
+// for bit in this process, without touching its own rand().
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "EMDecomposer2D.h"
+#include "FreshDraws.h"
+#include "GridRows.h"
 #include "Gridel.h"
 #include "NHLSOpt.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -54,95 +49,30 @@ Gridel Bumpy(int Rows, int Cols) {
   return G;
 }
 
-bool Same(const Gridel& X, const Gridel& Y) {
-  if (X.NRows() != Y.NRows() || X.NCols() != Y.NCols()) return false;
-  for (int r = 0; r < X.NRows(); ++r)
-    for (int c = 0; c < X.NCols(); ++c)
-      if (!(X(r, c) == Y(r, c))) return false;
-  return true;
-}
-
-// ---- Child processes -------------------------------------------------------------------------
-
-// A folder shared by a test and its child processes. The test process creates it and passes it
-// on through the environment; a child, which re-runs the test body up to its own statement,
-// finds it there instead of creating another one. Children end with std::exit, so only the test
-// process removes the folder.
-class SharedFolder {
- public:
-  explicit SharedFolder(const std::string& Test) : _Var("DECOMP_ENGINE_TESTS_DIR_" + Test) {
-    if (const char* Dir = std::getenv(_Var.c_str())) {
-      _Path = Dir;
-      return;
-    }
-    std::string Pattern =
-        (fs::temp_directory_path() / ("decomp_engine_" + Test + "_XXXXXX")).string();
-    if (!::mkdtemp(Pattern.data())) return;
-    ::setenv(_Var.c_str(), Pattern.c_str(), 1);
-    _Path = Pattern;
+// True when both lists hold as many grids, equal bit for bit.
+::testing::AssertionResult SameGrids(const std::vector<Gridel>& X, const std::vector<Gridel>& Y) {
+  if (X.size() != Y.size())
+    return ::testing::AssertionFailure() << X.size() << " grids and " << Y.size();
+  for (std::size_t i = 0; i < X.size(); ++i) {
+    const ::testing::AssertionResult Same = SameBits(X[i], Y[i]);
+    if (!Same) return ::testing::AssertionFailure() << "grid " << i << ": " << Same.message();
   }
-  ~SharedFolder() {
-    if (_Path.empty()) return;
-    ::unsetenv(_Var.c_str());
-    fs::remove_all(_Path);
-  }
-  SharedFolder(const SharedFolder&) = delete;
-  SharedFolder& operator=(const SharedFolder&) = delete;
-  const fs::path& Path() const { return _Path; }
-
- private:
-  std::string _Var;
-  fs::path _Path;
-};
-
-// The progress lines of a few dozen fits are of no use in a child.
-void SilenceStdout() {
-  std::fflush(stdout);
-  const int Null = ::open("/dev/null", O_WRONLY);
-  if (Null < 0) return;
-  ::dup2(Null, 1);
-  ::close(Null);
-}
-
-fs::path GridFile(const fs::path& Dir, const std::string& Side, int i) {
-  return Dir / (Side + "_" + std::to_string(i) + ".bin");
-}
-
-// Writes Grids as Side_0.bin, Side_1.bin, ... and ends the child: status 0 when all were written.
-[[noreturn]] void WriteAndExit(const fs::path& Dir, const std::string& Side,
-                               const std::vector<Gridel>& Grids) {
-  bool Ok = true;
-  for (std::size_t i = 0; i < Grids.size(); ++i)
-    Ok = Grids[i].BinaryWrite(GridFile(Dir, Side, static_cast<int>(i)).string()) && Ok;
-  std::exit(Ok ? 0 : 1);
+  return ::testing::AssertionSuccess();
 }
 
 // One line per fit: window size, then 1 for the 5 x 5 statistics window and 0 for the 3 x 3 one.
-bool WriteReports(const fs::path& File, const std::vector<FitReport>& Reports) {
-  std::ofstream Out(File);
+std::string Windows(const std::vector<FitReport>& Reports) {
+  std::ostringstream Out;
   for (const FitReport& R : Reports) Out << R.KSize << ' ' << (R.WideWindow ? 1 : 0) << '\n';
-  return static_cast<bool>(Out);
+  return Out.str();
 }
 
-std::string ReadFile(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
-
-// Number of consecutive grid files Side_0.bin, Side_1.bin, ... in Dir.
-int CountGrids(const fs::path& Dir, const std::string& Side) {
-  int i = 0;
-  while (fs::exists(GridFile(Dir, Side, i))) ++i;
-  return i;
-}
-
-// True when both sides wrote the same number of grid files, identical byte for byte.
-bool SameFiles(const fs::path& Dir, const std::string& SideA, const std::string& SideB) {
-  const int Count = CountGrids(Dir, SideA);
-  if (Count == 0 || Count != CountGrids(Dir, SideB)) return false;
-  for (int i = 0; i < Count; ++i)
-    if (ReadFile(GridFile(Dir, SideA, i)) != ReadFile(GridFile(Dir, SideB, i))) return false;
-  return true;
+// The engine's run with its console captured and dropped.
+void RunQuietly(EMDecomposer2D& Engine, const Gridel& Input, int NumModes,
+                std::vector<FitReport>* Reports = nullptr) {
+  CaptureStdout();
+  Engine.RunDecomposition(Input, NumModes, Reports);
+  GetCapturedStdout();
 }
 
 // ---- The sequence of fits written out by hand --------------------------------------------------
@@ -164,7 +94,10 @@ struct Departure {
 // marks from the window-3 detection with threshold 1e-8 of the range, given to the first fit
 // only; windows 3, 3, 5, 5, 9, 9, ...; each sift replaces the signal by its mean envelope; each
 // mode is the residue before minus the residue after its two sifts.
+// The fits draw from a fresh process's sequence and start a fresh count, as the engine's do.
 std::vector<Gridel> FitByHand(const Gridel& Input, int NumModes, const Departure& Dep) {
+  FitState State(FreshRandDraws());
+  State.ProgressTo(nullptr);
   const int Rows = Input.NRows(), Cols = Input.NCols();
   ExtremumList Mins, Maxs;
   Input.StationaryPointsStatistical(Mins, Maxs, 1e-8 * Input.GetDR(), 3, 0);
@@ -181,7 +114,7 @@ std::vector<Gridel> FitByHand(const Gridel& Input, int NumModes, const Departure
     for (int s = 1; s <= 2; ++s, ++Fit) {
       const bool Marked = Dep.MarksEveryFit || (Fit == 0 && !Dep.NoInitialMarks);
       Gridel Lower(0, 0), Upper(0, 0);
-      NHLSMinMaxModifExtrema(H, Lower, Upper, Marked ? InitialMin : NoMarks,
+      NHLSMinMaxModifExtrema(State, H, Lower, Upper, Marked ? InitialMin : NoMarks,
                              Marked ? InitialMax : NoMarks, Dep.ExtremaFromSignal ? H : Input,
                              Dep.Alpha, K, Dep.Leniency, Dep.MarksOnly);
       Gridel M(Rows, Cols);
@@ -215,43 +148,25 @@ const Departure Departures[] = {
 
 // ---- Tests ---------------------------------------------------------------------------------
 
-TEST(SiftingEngineFreshProcess, ThreeModesMatchDirectCallsOfTheFitting) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-executes the binary: untouched rand()
-  const SharedFolder Folder("three_modes");
-  const fs::path& Dir = Folder.Path();
-  ASSERT_FALSE(Dir.empty());
+TEST(SiftingEngine, ThreeModesMatchDirectCallsOfTheFitting) {
   const Gridel Input = WavesWithFaintBump(9, 11, 2, 5);
-
-  EXPECT_EXIT(
-      {
-        SilenceStdout();
-        EMDecomposer2D Engine;
-        std::vector<FitReport> Reports;
-        Engine.RunDecomposition(Input, 3, &Reports);
-        if (!WriteReports(Dir / "reports.txt", Reports)) std::exit(1);
-        WriteAndExit(Dir, "engine", Engine.Modes);
-      },
-      testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(
-      {
-        SilenceStdout();
-        WriteAndExit(Dir, "byhand", FitByHand(Input, 3, Faithful));
-      },
-      testing::ExitedWithCode(0), "");
+  EMDecomposer2D Engine{FitState(FreshRandDraws())};
+  std::vector<FitReport> Reports;
+  RunQuietly(Engine, Input, 3, &Reports);
 
   // Three modes and the residue, each identical to the fits made by hand.
-  EXPECT_EQ(CountGrids(Dir, "engine"), 4);
-  EXPECT_TRUE(SameFiles(Dir, "engine", "byhand"));
+  ASSERT_EQ(Engine.Modes.size(), 4u);
+  EXPECT_TRUE(SameGrids(Engine.Modes, FitByHand(Input, 3, Faithful)));
 
   // Six fits; the statistics window alternates from fit to fit, starting with 3 x 3.
-  EXPECT_EQ(ReadFile(Dir / "reports.txt"), "3 0\n3 1\n5 0\n5 1\n9 0\n9 1\n");
+  EXPECT_EQ(Windows(Reports), "3 0\n3 1\n5 0\n5 1\n9 0\n9 1\n");
+  EXPECT_EQ(Engine.Fitting().Fits(), 6);
 
   // Every grid has the input's shape, and together they give back the input.
   Gridel Sum(9, 11);
-  for (int i = 0; i < CountGrids(Dir, "engine"); ++i) {
-    const Gridel G(GridFile(Dir, "engine", i).string());
-    ASSERT_EQ(G.NRows(), 9) << i;
-    ASSERT_EQ(G.NCols(), 11) << i;
+  for (const Gridel& G : Engine.Modes) {
+    ASSERT_EQ(G.NRows(), 9);
+    ASSERT_EQ(G.NCols(), 11);
     Sum += G;
   }
   for (int r = 0; r < 9; ++r)
@@ -259,78 +174,92 @@ TEST(SiftingEngineFreshProcess, ThreeModesMatchDirectCallsOfTheFitting) {
 }
 
 // The comparison above does see each of these departures: every one of them changes the grids.
-TEST(SiftingEngineFreshProcess, EachDepartureFromTheSequenceChangesTheGrids) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const SharedFolder Folder("departures");
-  const fs::path& Dir = Folder.Path();
-  ASSERT_FALSE(Dir.empty());
+TEST(SiftingEngine, EachDepartureFromTheSequenceChangesTheGrids) {
   const Gridel Input = WavesWithFaintBump(9, 11, 2, 5);
-
-  EXPECT_EXIT(
-      {
-        SilenceStdout();
-        WriteAndExit(Dir, "faithful", FitByHand(Input, 3, Faithful));
-      },
-      testing::ExitedWithCode(0), "");
-  int Index = 0;
+  const std::vector<Gridel> Faithfully = FitByHand(Input, 3, Faithful);
   for (const Departure& Dep : Departures) {
-    const std::string Side = "departure" + std::to_string(Index++);
-    EXPECT_EXIT(
-        {
-          SilenceStdout();
-          WriteAndExit(Dir, Side, FitByHand(Input, 3, Dep));
-        },
-        testing::ExitedWithCode(0), "")
-        << Dep.Name;
-  }
-  Index = 0;
-  for (const Departure& Dep : Departures) {
-    const std::string Side = "departure" + std::to_string(Index++);
-    EXPECT_EQ(CountGrids(Dir, Side), 4) << Dep.Name;
-    EXPECT_FALSE(SameFiles(Dir, "faithful", Side)) << Dep.Name;
+    const std::vector<Gridel> Departed = FitByHand(Input, 3, Dep);
+    EXPECT_EQ(Departed.size(), 4u) << Dep.Name;
+    EXPECT_FALSE(SameGrids(Faithfully, Departed)) << Dep.Name;
   }
 }
 
-TEST(SiftingEngineFreshProcess, ASecondRunAppendsWhatAFreshEngineWouldGive) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const SharedFolder Folder("second_run");
-  const fs::path& Dir = Folder.Path();
-  ASSERT_FALSE(Dir.empty());
+TEST(SiftingEngine, ASecondRunAppendsWhatAFreshEngineWouldGive) {
   const Gridel First = WavesWithFaintBump(8, 7, 1, 1);
   Gridel Second = WavesWithFaintBump(8, 7, 1, 1);
   for (int r = 0; r < 8; ++r)
     for (int c = 0; c < 7; ++c) Second(r, c) = 10.0 - 2.0 * Second(r, c) + 0.01 * r * c;
 
-  // Both children make the same sequence of fits; the second uses a new engine for the second
-  // input, so the appended grids must not depend on what the engine already holds.
-  EXPECT_EXIT(
-      {
-        SilenceStdout();
-        EMDecomposer2D Engine;
-        std::vector<FitReport> Reports;
-        Engine.RunDecomposition(First, 1);
-        Engine.RunDecomposition(Second, 2, &Reports);
-        if (!WriteReports(Dir / "reports.txt", Reports)) std::exit(1);
-        WriteAndExit(Dir, "appended", Engine.Modes);
-      },
-      testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(
-      {
-        SilenceStdout();
-        EMDecomposer2D A;
-        EMDecomposer2D B;
-        A.RunDecomposition(First, 1);
-        B.RunDecomposition(Second, 2);
-        std::vector<Gridel> Both(A.Modes);
-        Both.insert(Both.end(), B.Modes.begin(), B.Modes.end());
-        WriteAndExit(Dir, "separate", Both);
-      },
-      testing::ExitedWithCode(0), "");
+  // Both make the same sequence of draws; the second uses a new engine for the second input,
+  // so the appended grids must not depend on what the engine already holds.
+  EMDecomposer2D Engine{FitState(FreshRandDraws())};
+  std::vector<FitReport> Reports;
+  RunQuietly(Engine, First, 1);
+  RunQuietly(Engine, Second, 2, &Reports);
 
-  EXPECT_EQ(CountGrids(Dir, "appended"), 2 + 3);
-  EXPECT_TRUE(SameFiles(Dir, "appended", "separate"));
-  // The second run starts again at window 3.
-  EXPECT_EQ(ReadFile(Dir / "reports.txt"), "3 0\n3 1\n5 0\n5 1\n");
+  const FitState::DrawSource Shared = FreshRandDraws();
+  EMDecomposer2D A{FitState(Shared)};
+  EMDecomposer2D B{FitState(Shared)};
+  RunQuietly(A, First, 1);
+  RunQuietly(B, Second, 2);
+  std::vector<Gridel> Both(A.Modes);
+  Both.insert(Both.end(), B.Modes.begin(), B.Modes.end());
+
+  EXPECT_EQ(Engine.Modes.size(), 2u + 3u);
+  EXPECT_TRUE(SameGrids(Engine.Modes, Both));
+  // The second run starts again at window 3 and reports only its own fits.
+  EXPECT_EQ(Windows(Reports), "3 0\n3 1\n5 0\n5 1\n");
+}
+
+// Every engine counts its own fits: one engine's run does not shift another's windows, and the
+// draws of a default engine are rand()'s.
+TEST(SiftingEngine, EachEngineOwnsItsFitState) {
+  const Gridel Input = Waves(6, 7);
+  EMDecomposer2D Busy, Fresh;
+  RunQuietly(Busy, Input, 1);
+  EXPECT_EQ(Busy.Fitting().Fits(), 2);
+  EXPECT_EQ(Fresh.Fitting().Fits(), 0);
+  std::vector<FitReport> Reports;
+  RunQuietly(Fresh, Input, 1, &Reports);
+  EXPECT_EQ(Windows(Reports), "3 0\n3 1\n");
+  using Plain = double (*)();
+  const FitState* const States[] = {&Busy.Fitting(), &ProcessFitState()};
+  for (const FitState* State : States) {
+    const Plain* Source = State->Draws().target<Plain>();
+    ASSERT_NE(Source, nullptr);
+    EXPECT_EQ(*Source, &RandScaledByRandMax);
+  }
+}
+
+// With lines, the fraction and the newline that ends it give way to one line per fit.
+TEST(SiftingEngine, ProgressAsLinesGivesOneLinePerFit) {
+  EMDecomposer2D Engine{FitState(FreshRandDraws())};
+  std::ostringstream Lines;
+  Engine.ShowProgressAsLines(Lines);
+  CaptureStdout();
+  Engine.RunDecomposition(Waves(6, 7), 2);
+  const std::string Out = GetCapturedStdout();
+  EXPECT_EQ(Out.find("Computing Weight Matrix"), std::string::npos) << Out;
+  EXPECT_EQ(Out,
+            " ------------------------- Mode  1 of 2 -----------------------------\n"
+            "\t\t  ------------------------- Sift  1 of 2\n"
+            "\t\t  ------------------------- Sift  2 of 2\n"
+            " ------------------------- Mode  2 of 2 -----------------------------\n"
+            "\t\t  ------------------------- Sift  1 of 2\n"
+            "\t\t  ------------------------- Sift  2 of 2\n");
+  std::istringstream In(Lines.str());
+  const char* const Expected[] = {"Mode 1 of 2, sift 1 of 2: ", "Mode 1 of 2, sift 2 of 2: ",
+                                  "Mode 2 of 2, sift 1 of 2: ", "Mode 2 of 2, sift 2 of 2: "};
+  std::string Line;
+  for (const char* Start : Expected) {
+    ASSERT_TRUE(std::getline(In, Line));
+    EXPECT_EQ(Line.rfind(Start, 0), 0u) << Line;
+    EXPECT_NE(Line.find(" s elapsed, about "), std::string::npos) << Line;
+    EXPECT_EQ(Line.substr(Line.size() - 7), " s left") << Line;
+  }
+  EXPECT_FALSE(std::getline(In, Line));
+  // The last fit leaves no time to wait for.
+  EXPECT_NE(Lines.str().find("about 0.0 s left\n"), std::string::npos);
 }
 
 // What one fit prints on a grid of Rows x Cols: its progress line and the newline that ends it.
@@ -404,7 +333,7 @@ TEST(SiftingEngine, NoModesOrNoPixelsFitNothing) {
     ASSERT_EQ(Engine.Modes.size(), C.Grids);
     for (const Gridel& G : Engine.Modes) EXPECT_EQ(G.NRows(), C.Input.NRows());
     // Without modes the only grid is the input itself, bit for bit.
-    EXPECT_TRUE(Same(Engine.Modes.back(), C.Input));
+    EXPECT_TRUE(SameBits(Engine.Modes.back(), C.Input));
   }
 }
 

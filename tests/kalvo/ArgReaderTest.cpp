@@ -23,10 +23,22 @@ struct Argv {
   std::vector<char*> ptrs;
 };
 
+// The headless options sit between -p and -h: switches first in the synopsis, names padded.
 const char* const kUsage =
-    "usage: Kalvo [-h] [-p value]\n"
-    "\t-p/--path : path where to find the input data (Luminance and RGB channels)(default=.)\n"
-    "\t-h/--help : Display this help\n";
+    "usage: Kalvo [-h] [--linear] [-m] [-p value] [-o value] [-c value] [-s value] [--depth value] "
+    "[--quality value] [--save-settings value]\n"
+    "\t-p/--path         : path where to find the input data (Luminance and RGB "
+    "channels)(default=.)\n"
+    "\t-o/--output       : write the picture to this file (.png .tif .jpg .exr) without a "
+    "window(default=)\n"
+    "\t-c/--coefficients : gains in mode order, comma-separated; missing ones are 1(default=)\n"
+    "\t-m/--around-mean  : scale each mode around its mean\n"
+    "\t-s/--settings     : take the gains and -m from this settings file(default=)\n"
+    "\t--depth           : bits per channel for PNG and TIFF: 8 or 16(default=8)\n"
+    "\t--quality         : JPEG quality, 1 to 100(default=92)\n"
+    "\t--linear          : write linear values (EXR and TIFF only)\n"
+    "\t--save-settings   : write the settings to this file(default=)\n"
+    "\t-h/--help         : Display this help\n";
 
 struct Accepted {
   std::vector<std::string> args;
@@ -44,7 +56,8 @@ TEST(KalvoOptions, AcceptedCommandLinesGiveThePath) {
   };
   for (const auto& c : cases) {
     Argv a(c.args);
-    EXPECT_EQ(ReadKalvoOptions(a.argc(), a.argv()), c.path) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(ReadKalvoOptions(a.argc(), a.argv()).path, c.path)
+        << ::testing::PrintToString(c.args);
   }
 }
 
@@ -78,7 +91,7 @@ TEST(KalvoOptionsDeathTest, RefusedCommandLinesEndWithStatus1AndTheirMessage) {
       // Parse errors first, then attachment errors, one per line.
       {{"-x-y", "-p"}, Stream::Err, "- in the middle of a switch -x-y\n" + noP},
       // Qt's own options are refused before Qt sees them: -platform is eight short switches.
-      {{"-platform", "xcb"}, Stream::Err, noP},
+      {{"-platform", "xcb"}, Stream::Err, noP + "No value following switch o on command line\n"},
       {{"--style", "fusion"}, Stream::Err, "Unused arguments\n"},
   };
   for (const auto& c : cases) {

@@ -101,17 +101,32 @@ TEST_F(KalvoProgram, CommandLineMessagesAndStatuses) {
   EXPECT_EQ(help.status, 1);
   EXPECT_EQ(
       help.out,
-      "usage: Kalvo [-h] [-p value]\n"
-      "\t-p/--path : path where to find the input data (Luminance and RGB channels)(default=.)\n"
-      "\t-h/--help : Display this help\n");
+      "usage: Kalvo [-h] [--linear] [-m] [-p value] [-o value] [-c value] [-s value] [--depth "
+      "value] [--quality value] [--save-settings value]\n"
+      "\t-p/--path         : path where to find the input data (Luminance and RGB "
+      "channels)(default=.)\n"
+      "\t-o/--output       : write the picture to this file (.png .tif .jpg .exr) without a "
+      "window(default=)\n"
+      "\t-c/--coefficients : gains in mode order, comma-separated; missing ones are 1(default=)\n"
+      "\t-m/--around-mean  : scale each mode around its mean\n"
+      "\t-s/--settings     : take the gains and -m from this settings file(default=)\n"
+      "\t--depth           : bits per channel for PNG and TIFF: 8 or 16(default=8)\n"
+      "\t--quality         : JPEG quality, 1 to 100(default=92)\n"
+      "\t--linear          : write linear values (EXR and TIFF only)\n"
+      "\t--save-settings   : write the settings to this file(default=)\n"
+      "\t-h/--help         : Display this help\n");
   EXPECT_EQ(help.err, "");
   const Outcome bad = Start({"-pdir"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.err, "No value following switch p on command line\n");
+  // Qt's own options are refused: -style is five short switches, s among them without a value.
   const Outcome qt = Start({"-p", ".", "-style", "fusion"});
   EXPECT_EQ(qt.status, 1);
-  EXPECT_EQ(qt.err, "Unused arguments\n");
+  EXPECT_EQ(qt.err, "No value following switch s on command line\n");
+  const Outcome qt2 = Start({"-p", ".", "--style", "fusion"});
+  EXPECT_EQ(qt2.status, 1);
+  EXPECT_EQ(qt2.err, "Unused arguments\n");
 }
 
 TEST_F(KalvoProgram, AFailedLoadEndsWithStatus1) {

@@ -2,19 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <string>
 
+#include "ImageReading.h"
+#include "OutputLayout.h"
 #include "SifraJob.h"
 #include "SifraTestSupport.h"
 
 namespace {
-
-// Death-test patterns are regular expressions; this matches Text exactly.
-std::string Exactly(const std::string& Text) {
-  static const std::regex Special(R"([.^$|()\[\]{}*+?\\])");
-  return "^" + std::regex_replace(Text, Special, R"(\$&)") + "$";
-}
 
 class ReadImageTest : public ::testing::Test {
  protected:
@@ -109,23 +104,30 @@ TEST_F(ReadImageTest, UnreadablePicturesLeaveTheGridsUnchanged) {
   }
 }
 
-using ReadImageDeathTest = ReadImageTest;
-
-TEST_F(ReadImageDeathTest, FailedWriteNamesTheFileAndEndsWithStatus1) {
+TEST_F(ReadImageTest, FailedWriteNamesTheFileAndFails) {
   WorkFolder Dir;
   const std::string Path = Dir.File("no-folder/RbyL.bin");
-  EXPECT_EXIT(WriteGridOrExit(Gridel(2, 2), Path), ::testing::ExitedWithCode(1),
-              Exactly("Cannot write " + Path +
-                      ": the file could not be created or fully written. Create the folder "
-                      "./output/BinData in the working folder (Sifra creates no folder) and make "
-                      "sure it is writable.\n"));
+  OutputFiles Output{OutputLayout()};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Output.WriteGrid(Gridel(2, 2), Path));
+  const std::string Err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing " + Path + " of size 2 x 2\n");
+  EXPECT_EQ(Err, "Cannot write " + Path +
+                     ": the file could not be created or fully written. Create the folder "
+                     "./output/BinData in the working folder (Sifra creates no folder) and make "
+                     "sure it is writable.\n");
 }
 
-TEST_F(ReadImageDeathTest, UnusablePictureEndsTheJobWithStatus1) {
+TEST_F(ReadImageTest, UnusablePictureFailsTheJob) {
   WorkFolder Dir;
   const std::string Missing = Dir.File("missing.png");
-  EXPECT_EXIT(ImageDecomp(Missing, 3, true), ::testing::ExitedWithCode(1),
-              "^Cannot read the picture \"");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ImageDecomp(Missing, 3, true), JobResult::Failed);
+  const std::string Err = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Err.rfind("Cannot read the picture \"", 0), 0u) << Err;
 }
 
 }  // namespace

@@ -1,20 +1,19 @@
-// Helpers for the decomposer's tests: private working folders, tiny pictures, program runs.
+// Helpers for the decomposer's tests: private working folders, small real pictures, digests of
+// the files a decomposition writes.
 #ifndef SIFRA_TEST_SUPPORT_H
 #define SIFRA_TEST_SUPPORT_H
 
 #include <Magick++.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <iomanip>
+#include <sstream>
 #include <string>
-#include <vector>
 
+#include "FileContents.h"
 #include "TempFolder.h"
 
 // A fresh working folder for one test (a TempFolder), removed at the end, with the decomposer's
@@ -37,6 +36,17 @@ inline bool WriteFourColourPicture(const std::string& Path) {
   return std::system(Command.c_str()) == 0;
 }
 
+// Writes the 96 x 72 crop of the image library's logo: picture at (250, 150), the picture of
+// the stored digests, as PNG.
+inline void WriteLogoCrop(const std::string& Path) {
+  static const bool Initialised = (Magick::InitializeMagick(nullptr), true);
+  (void)Initialised;
+  Magick::Image Logo("logo:");
+  Logo.crop(Magick::Geometry(96, 72, 250, 150));
+  Logo.page(Magick::Geometry(0, 0, 0, 0));
+  Logo.write(Path);
+}
+
 // The luminance and ratios the decomposer forms for linear channels R, G, B (in this order).
 struct PixelValues {
   double L, RbyL, GbyL, BbyL;
@@ -46,46 +56,37 @@ inline PixelValues ExpectedValues(double R, double G, double B) {
   return {L, R / L, G / L, B / L};
 }
 
-inline std::string ReadText(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(In), {});
+// 64-bit FNV-1a of a file's bytes: enough to tell any changed bit of a grid file.
+inline std::string Digest(const std::string& Path) {
+  std::uint64_t H = 14695981039346656037ull;
+  for (const unsigned char Byte : ReadFile(Path)) {
+    H ^= Byte;
+    H *= 1099511628211ull;
+  }
+  std::ostringstream Hex;
+  Hex << std::hex << std::setw(16) << std::setfill('0') << H;
+  return Hex.str();
 }
 
-struct RunResult {
-  int Status = -1;  // exit status, or -1 when the program did not exit normally
-  std::string Out;
-  std::string Err;
+// Digests of the files "Sifra logo.png 2" writes for the logo crop, as last checked by hand.
+// The job is deterministic (fixed summation orders, no fused multiply-add, rand() never seeded,
+// the same bits for every thread count), so any difference means a change of result: an
+// optimisation that reorders a sum, a changed constant. Update the table only for an intended
+// change of the decomposition, and say so in the commit.
+struct StoredDigest {
+  const char* File;
+  const char* Digest;
+};
+inline const StoredDigest LogoCropDigests[] = {
+    {"RbyL.bin", "15711f6627385829"},     {"GbyL.bin", "a688a63f3c2a3eda"},
+    {"BbyL.bin", "ba25f0962a2b2f83"},     {"LumOut_0.bin", "3c53c737acd47d09"},
+    {"LumOut_1.bin", "6c0247bb95ef13f3"}, {"LumOut_2.bin", "4c4eb2579a0d99c2"},
 };
 
-// Runs Program with Args in the working folder Dir, collecting standard output and error.
-inline RunResult RunIn(const std::filesystem::path& Dir, const std::string& Program,
-                       const std::vector<std::string>& Args) {
-  const std::string OutFile = (Dir / "run.stdout").string();
-  const std::string ErrFile = (Dir / "run.stderr").string();
-  std::vector<char*> Argv;
-  std::vector<std::string> Words = {Program};
-  Words.insert(Words.end(), Args.begin(), Args.end());
-  for (std::string& W : Words) Argv.push_back(W.data());
-  Argv.push_back(nullptr);
-  const pid_t Pid = ::fork();
-  if (Pid == 0) {
-    const int Out = ::open(OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int Err = ::open(ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (Out < 0 || Err < 0 || ::chdir(Dir.c_str()) != 0) ::_exit(120);
-    ::dup2(Out, 1);
-    ::dup2(Err, 2);
-    ::execv(Program.c_str(), Argv.data());
-    ::_exit(121);
-  }
-  RunResult R;
-  int WaitStatus = 0;
-  if (Pid > 0 && ::waitpid(Pid, &WaitStatus, 0) == Pid && WIFEXITED(WaitStatus))
-    R.Status = WEXITSTATUS(WaitStatus);
-  R.Out = ReadText(OutFile);
-  R.Err = ReadText(ErrFile);
-  std::filesystem::remove(OutFile);
-  std::filesystem::remove(ErrFile);
-  return R;
+// Every file of the table in Folder has its stored digest.
+inline void ExpectStoredDigests(const std::filesystem::path& Folder) {
+  for (const StoredDigest& E : LogoCropDigests)
+    EXPECT_EQ(Digest((Folder / E.File).string()), E.Digest) << E.File;
 }
 
 #endif  // SIFRA_TEST_SUPPORT_H

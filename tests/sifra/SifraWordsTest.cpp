@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "SifraJob.h"
+#include "OutputLayout.h"
+#include "SifraWords.h"
 
 namespace {
 

@@ -1,0 +1,39 @@
+// Loading a decomposition for a run without the window: the three ratio grids and the unbroken
+// run of mode files from LumOut_0.bin, as float arrays in display order (bottom row first), the
+// same values the window makes with Gridel and getData. Unlike the window, which shows whatever
+// it finds, a folder that does not hold a decomposition is refused with a message naming the
+// file and the reason.
+#ifndef DECOMPOSITIONLOAD_H
+#define DECOMPOSITIONLOAD_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Recompose.h"
+
+struct LoadedDecomposition {
+  std::string folder;  // as given
+  int rows = 0;
+  int cols = 0;
+  std::vector<std::unique_ptr<float[]>> modes;  // mode order, the residue last
+  std::unique_ptr<float[]> ratios[3];           // R/L, G/L, B/L
+
+  std::size_t Pixels() const { return static_cast<std::size_t>(rows) * cols; }
+  // A view for Recompose; valid while this object lives.
+  RecomposeInput Input() const;
+};
+
+// The grid file `name` as floats in display order: element (r, c) of an nR x nC grid at
+// c + nC * (nR - r - 1), each double narrowed to float, as getData gives it. Checks the header as
+// the grid reader does; throws std::runtime_error naming the file and the reason when the file
+// is missing, unreadable or malformed.
+std::unique_ptr<float[]> ReadGridDisplayOrder(const std::string& name, int& rows, int& cols);
+
+// Loads folder/RbyL.bin, GbyL.bin, BbyL.bin and folder/LumOut_<i>.bin for i = 0 up to the first
+// mode file that is missing or is not a grid file (which ends the run of modes, as in the window).
+// The files are read on up to `threads` threads, one file per job. Throws std::runtime_error
+// for a folder that is missing, a ratio grid that cannot be read, sizes that differ, or no mode.
+LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned threads = 1);
+
+#endif

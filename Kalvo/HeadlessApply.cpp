@@ -1,0 +1,139 @@
+// The headless run: option checks first (before anything is read), then loading, the window's
+// recomposition and the writers.
+#include "HeadlessApply.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "DecompositionLoad.h"
+#include "FpTraps.h"
+#include "ImageExport.h"
+#include "KalvoSettings.h"
+#include "Recompose.h"
+
+namespace {
+
+int WholeNumber(const std::string& option, const std::string& text) {
+  int v = 0;
+  const char* e = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), e, v);
+  if (r.ec != std::errc() || r.ptr != e)
+    throw std::runtime_error(option + " " + text + ": not a whole number");
+  return v;
+}
+
+}  // namespace
+
+std::string WindowRunConflict(const HeadlessRequest& r) {
+  if (!r.coefficients.empty()) return "-c/--coefficients needs -o or --save-settings";
+  if (r.aroundMean) return "-m/--around-mean needs -o or --save-settings";
+  if (!r.settings.empty()) return "-s/--settings needs -o or --save-settings";
+  if (r.depth != HeadlessRequest().depth) return "--depth needs -o";
+  if (r.quality != HeadlessRequest().quality) return "--quality needs -o";
+  if (r.linear) return "--linear needs -o";
+  return std::string();
+}
+
+void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
+  // Every option is checked before the decomposition is read.
+  ExportOptions eo;
+  const bool picture = !r.output.empty();
+  if (picture) {
+    if (!FormatOfName(r.output, eo.format))
+      throw std::runtime_error(r.output +
+                               ": unknown picture format (the name must end in .png, .tif, "
+                               ".tiff, .jpg, .jpeg or .exr)");
+    eo.depth = WholeNumber("--depth", r.depth);
+    eo.quality = WholeNumber("--quality", r.quality);
+    eo.linear = r.linear;
+    if (eo.depth != 8 && eo.depth != 16)
+      throw std::runtime_error("--depth " + r.depth + ": must be 8 or 16");
+    if (eo.quality < 1 || eo.quality > 100)
+      throw std::runtime_error("--quality " + r.quality + ": must be 1 to 100");
+    if (eo.linear && eo.format != ImageFormat::Exr && eo.format != ImageFormat::Tiff)
+      throw std::runtime_error(
+          "--linear: linear values are written to EXR and TIFF files only, not " + r.output);
+  } else {
+    const HeadlessRequest defaults;
+    const std::string conflict = r.depth != defaults.depth       ? "--depth"
+                                 : r.quality != defaults.quality ? "--quality"
+                                 : r.linear                      ? "--linear"
+                                                                 : "";
+    if (!conflict.empty()) throw std::runtime_error(conflict + " needs -o");
+  }
+  const bool haveList = !r.coefficients.empty();
+  const std::vector<float> listed =
+      haveList ? ParseGainList(r.coefficients, "-c " + r.coefficients) : std::vector<float>();
+  KalvoSettings start;
+  if (!r.settings.empty()) start = ReadSettingsFile(r.settings);
+
+  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  auto d = std::make_unique<LoadedDecomposition>(LoadDecomposition(r.path, hw));
+  const std::size_t M = d->modes.size();
+  const int rows = d->rows, cols = d->cols;
+
+  KalvoSettings use;
+  use.gains.assign(M, 1.0f);
+  if (!r.settings.empty()) {
+    std::string note;
+    use.gains = FitGains(start, M, note);
+    if (!note.empty()) out << r.settings << ": " << note << "\n";
+    use.aroundMean = start.aroundMean;
+    use.show = start.show;
+  }
+  if (haveList) {
+    if (listed.size() > M)
+      throw std::runtime_error("-c " + r.coefficients + ": " + std::to_string(listed.size()) +
+                               " gains for a decomposition of " + std::to_string(M) + " modes");
+    use.gains.assign(M, 1.0f);
+    std::copy(listed.begin(), listed.end(), use.gains.begin());
+  }
+  if (r.aroundMean) use.aroundMean = true;
+  use.decomposition = AbsoluteFolder(r.path);
+  // The settings are written first into a temporary file beside their name and take it only
+  // once the picture is written too, so that a failed run leaves neither.
+  std::unique_ptr<TempFileBeside> settingsFile;
+  if (!r.saveSettings.empty()) {
+    settingsFile = std::make_unique<TempFileBeside>(r.saveSettings);
+    const std::string text = FormatSettings(use);
+    settingsFile->Write(text.data(), text.size());
+  }
+
+  if (picture) {
+    const std::size_t n = d->Pixels();
+    const unsigned threads = RecomposeThreads(n);
+    std::unique_ptr<float[]> pix(new float[4 * n]);
+    {
+      const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
+      // Linear values are the same recomposition without the 1/2.2 step: x^(1/1) is x exactly.
+      Recompose(d->Input(), use.gains, use.aroundMean, eo.linear ? 1.0f : 2.2f, use.show, pix.get(),
+                threads);
+    }
+    d.reset();  // the grids are not needed any more; the encoder needs the memory
+    const ClipCounts c = ExportImage(r.output, cols, rows, std::move(pix), eo, threads);
+    out << "Wrote " << r.output << ": " << cols << " x " << rows << ", " << FormatName(eo.format)
+        << ", ";
+    if (eo.format == ImageFormat::Exr) {
+      out << "half-float";
+    } else {
+      out << (eo.format == ImageFormat::Jpeg ? 8 : eo.depth) << " bits per channel";
+    }
+    out << ", " << (eo.linear ? "linear values (gamma 1)" : "gamma-encoded (gamma 1/2.2)") << "\n";
+    if (eo.format == ImageFormat::Exr) {
+      out << "Pixels beyond [0, 1], stored as they are: " << c.white << " above 1, " << c.black
+          << " below 0\n";
+    } else {
+      out << "Clipped pixels: " << c.white << " at white, " << c.black << " at black\n";
+    }
+  }
+  if (settingsFile) {
+    settingsFile->Commit();
+    out << "Wrote " << r.saveSettings << "\n";
+  }
+  out.flush();
+}

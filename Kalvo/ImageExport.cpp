@@ -1,0 +1,210 @@
+// Quantization and ImageMagick encoding of the equalizer's pictures; EXR through the window's
+// own writer, so that an exported .exr is byte for byte what "Save EXR image" writes.
+#include "ImageExport.h"
+
+#include <Magick++.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "AtomicFile.h"
+#include "FpTraps.h"
+#include "Image/EXR_IO.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Runs job(begin, end) over [0, count) cut into `threads` fixed ranges.
+template <typename Job>
+void SplitRows(std::size_t count, unsigned threads, Job job) {
+  const std::size_t t = std::max<std::size_t>(1, std::min<std::size_t>(threads, count));
+  const std::size_t step = (count + t - 1) / std::max<std::size_t>(1, t);
+  std::vector<std::thread> pool;
+  for (std::size_t i = 1; i < t; ++i)
+    pool.emplace_back(
+        [=, &job] { job(std::min(count, i * step), std::min(count, (i + 1) * step)); });
+  job(0, std::min(count, step));
+  for (auto& th : pool) th.join();
+}
+
+std::uint16_t Level(float v, double top) {
+  const double c = v < 0.0f ? 0.0 : (v > 1.0f ? 1.0 : static_cast<double>(v));
+  // Non-negative, so truncation is the floor: the nearest level, halves upwards.
+  return static_cast<std::uint16_t>(c * top + 0.5);
+}
+
+void InitializeMagickOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+}
+
+}  // namespace
+
+bool FormatOfName(const std::string& name, ImageFormat& format) {
+  const std::size_t dot = name.find_last_of('.');
+  const std::size_t slash = name.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  const std::string ext = Lower(name.substr(dot + 1));
+  if (ext == "png") {
+    format = ImageFormat::Png;
+  } else if (ext == "tif" || ext == "tiff") {
+    format = ImageFormat::Tiff;
+  } else if (ext == "jpg" || ext == "jpeg") {
+    format = ImageFormat::Jpeg;
+  } else if (ext == "exr") {
+    format = ImageFormat::Exr;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+const char* FormatName(ImageFormat f) {
+  switch (f) {
+    case ImageFormat::Png:
+      return "PNG";
+    case ImageFormat::Tiff:
+      return "TIFF";
+    case ImageFormat::Jpeg:
+      return "JPEG";
+    case ImageFormat::Exr:
+      break;
+  }
+  return "EXR";
+}
+
+void CheckExportOptions(const ExportOptions& o) {
+  if (o.depth != 8 && o.depth != 16)
+    throw std::runtime_error("depth " + std::to_string(o.depth) + ": must be 8 or 16");
+  if (o.quality < 1 || o.quality > 100)
+    throw std::runtime_error("quality " + std::to_string(o.quality) + ": must be 1 to 100");
+  if (o.linear && o.format != ImageFormat::Exr && o.format != ImageFormat::Tiff)
+    throw std::runtime_error(
+        std::string("linear values are written to EXR and TIFF files only, not ") +
+        FormatName(o.format));
+}
+
+ClipCounts CountClipped(std::size_t n, const float* pix) {
+  ClipCounts c;
+  for (std::size_t p = 0; p < n; ++p) {
+    const float* v = pix + 4 * p;
+    c.white += v[0] > 1.0f || v[1] > 1.0f || v[2] > 1.0f;
+    c.black += v[0] < 0.0f || v[1] < 0.0f || v[2] < 0.0f;
+  }
+  return c;
+}
+
+QuantizedPicture Quantize(int w, int h, const float* pix, int depth, unsigned threads) {
+  QuantizedPicture q;
+  q.width = std::max(0, w);
+  q.height = std::max(0, h);
+  q.depth = depth;
+  const std::size_t W = static_cast<std::size_t>(q.width);
+  const std::size_t H = static_cast<std::size_t>(q.height);
+  q.samples.resize(W * H * 3);
+  const double top = depth == 16 ? 65535.0 : 255.0;
+  const std::uint16_t scale = depth == 16 ? 1 : 257;
+  std::vector<ClipCounts> rowCounts(H);
+  SplitRows(H, threads, [&](std::size_t r0, std::size_t r1) {
+    for (std::size_t r = r0; r < r1; ++r) {
+      // Picture row r (from the top) is buffer row H - 1 - r.
+      const float* in = pix + 4 * W * (H - 1 - r);
+      std::uint16_t* out = q.samples.data() + 3 * W * r;
+      for (std::size_t i = 0; i < W; ++i)
+        for (int ch = 0; ch < 3; ++ch)
+          out[3 * i + ch] = static_cast<std::uint16_t>(Level(in[4 * i + ch], top) * scale);
+      rowCounts[r] = CountClipped(W, in);
+    }
+  });
+  for (const ClipCounts& c : rowCounts) {
+    q.clipped.white += c.white;
+    q.clipped.black += c.black;
+  }
+  return q;
+}
+
+EncodedPicture::EncodedPicture(std::shared_ptr<Magick::Blob> blob) : _blob(std::move(blob)) {}
+const void* EncodedPicture::Data() const { return _blob->data(); }
+std::size_t EncodedPicture::Size() const { return _blob->length(); }
+
+EncodedPicture EncodePicture(const QuantizedPicture& q, const ExportOptions& o) {
+  // ImageMagick's own arithmetic runs with the traps off.
+  const ScopedFpTraps off(0);
+  InitializeMagickOnce();
+  Magick::Image img;
+  img.read(static_cast<std::size_t>(q.width), static_cast<std::size_t>(q.height), "RGB",
+           Magick::ShortPixel, q.samples.data());
+  img.magick(FormatName(o.format));
+  img.depth(o.format == ImageFormat::Jpeg ? 8 : static_cast<std::size_t>(q.depth));
+  if (o.format == ImageFormat::Jpeg) img.quality(static_cast<std::size_t>(o.quality));
+  // What the values are: the gamma attribute (PNG's gAMA chunk) and a comment every format
+  // keeps. No sRGB chunk: it would claim the sRGB curve, which these values do not follow.
+  img.renderingIntent(Magick::UndefinedIntent);
+  img.modifyImage();
+  img.image()->gamma = o.linear ? 1.0 : 1.0 / 2.2;
+  img.comment(o.linear ? "Kalvo recomposition: linear values (gamma 1)"
+                       : "Kalvo recomposition: gamma-encoded values (gamma 1/2.2)");
+  auto blob = std::make_shared<Magick::Blob>();
+  try {
+    img.write(blob.get());
+  } catch (const Magick::Warning&) {
+    // A warning still leaves the encoded file behind; only a missing one is a failure.
+    if (blob->length() == 0) throw;
+  }
+  return EncodedPicture(std::move(blob));
+}
+
+namespace {
+
+// Both forms of ExportImage: `pix` is the buffer, `release` frees it once it has been used.
+template <typename Release>
+ClipCounts Export(const std::string& file, int w, int h, const float* pix, const ExportOptions& o,
+                  unsigned threads, Release release) {
+  CheckExportOptions(o);
+  if (o.format == ImageFormat::Exr) {
+    const ClipCounts c =
+        CountClipped(static_cast<std::size_t>(std::max(0, w)) * std::max(0, h), pix);
+    TempFileBeside temp(file);
+    temp.Close();
+    try {
+      const ScopedFpTraps off(0);
+      t_EXR_IO<float>::SaveEXR(temp.Name().c_str(), w, h, pix, 4);
+    } catch (const std::exception& e) {
+      throw std::runtime_error("cannot write " + file + ": " + e.what());
+    }
+    temp.Commit();
+    return c;
+  }
+  QuantizedPicture q = Quantize(w, h, pix, o.depth, threads);
+  release();
+  const ClipCounts clipped = q.clipped;
+  try {
+    const EncodedPicture bytes = EncodePicture(q, o);
+    q = QuantizedPicture();
+    WriteFileWhole(file, bytes.Data(), bytes.Size());
+  } catch (const Magick::Exception& e) {
+    throw std::runtime_error("cannot encode " + file + ": " + e.what());
+  }
+  return clipped;
+}
+
+}  // namespace
+
+ClipCounts ExportImage(const std::string& file, int w, int h, const float* pix,
+                       const ExportOptions& o, unsigned threads) {
+  return Export(file, w, h, pix, o, threads, [] {});
+}
+
+ClipCounts ExportImage(const std::string& file, int w, int h, std::unique_ptr<float[]> pix,
+                       const ExportOptions& o, unsigned threads) {
+  const float* p = pix.get();
+  return Export(file, w, h, p, o, threads, [&pix] { pix.reset(); });
+}

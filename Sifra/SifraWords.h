@@ -1,0 +1,22 @@
+// The decomposer's words: the picture, the number of modes and the domain, as the command line
+// gives them after any options.
+#ifndef SIFRA_WORDS_H
+#define SIFRA_WORDS_H
+
+#include <string>
+
+struct SifraWords {
+  std::string FileName;    // the picture, taken whole from the first word (spaces kept)
+  int NumModes = 1;        // the second word when it reads as an integer, 1 otherwise
+  std::string DomainWord;  // read only when the count was read
+};
+
+// Reads the words from argv[1..argc-1]: the file name whole from argv[1]; the mode count with
+// >> from argv[2], kept at 1 when that fails, in which case no further word is read; then the
+// domain word with >> from argv[3]. Further arguments are ignored.
+SifraWords ReadSifraWords(int argc, const char* const* argv);
+
+// True for the log domain: every domain word except exactly "Linear" or "linear".
+bool IsLogDomain(const std::string& DomainWord);
+
+#endif  // SIFRA_WORDS_H

@@ -1,0 +1,273 @@
+// Kalvo -o as a process without a display: every format read back with ImageMagick and OpenEXR
+// and compared with the window's recomposition quantized; settings files made and applied;
+// each refusal with its message, status 1 and no file left behind.
+#include <Magick++.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>  // unsetenv
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ExrRead.h"
+#include "FileContents.h"
+#include "Gridel.h"
+#include "Image/EXR_IO.h"
+#include "KalvoWidget.h"
+#include "Recompose.h"
+#include "RunProgram.h"
+#include "TempFolder.h"
+
+namespace {
+
+const int kRows = 6;
+const int kCols = 9;
+
+class HeadlessApply : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = dir_.File("BinData");
+    std::filesystem::create_directory(data_);
+    Write(3, data_);
+  }
+
+  // Ratios around 1 and modes that drive some pixels beyond white.
+  void Write(int modes, const std::string& folder) {
+    for (int c = 0; c < 3; ++c) {
+      Gridel g(kRows, kCols);
+      for (int r = 0; r < kRows; ++r)
+        for (int j = 0; j < kCols; ++j) g(r, j) = 0.6 + 0.2 * c + 0.03 * ((r * 7 + j * 3 + c) % 11);
+      ASSERT_TRUE(g.BinaryWrite(folder + "/" + "RGB"[c] + "byL.bin"));
+    }
+    for (int k = 0; k < modes; ++k) {
+      Gridel m(kRows, kCols);
+      for (int r = 0; r < kRows; ++r)
+        for (int j = 0; j < kCols; ++j)
+          m(r, j) = (k == modes - 1 ? -0.2 : 0.0) + 0.31 * std::sin(1.7 * r + 0.9 * j + k);
+      ASSERT_TRUE(m.BinaryWrite(folder + "/LumOut_" + std::to_string(k) + ".bin"));
+    }
+  }
+
+  // The window's picture for these gains: its loading, its recomposition.
+  std::vector<float> Window(const std::vector<float>& gains, bool av, float gamma,
+                            int show = ShowEqualized) {
+    std::vector<std::unique_ptr<float[]>> keep;
+    RecomposeInput in;
+    for (int k = 0;; ++k) {
+      const Gridel m(data_ + "/LumOut_" + std::to_string(k) + ".bin");
+      if (m.NCols() == 0) break;
+      keep.push_back(getData(m));
+      in.modes.push_back(keep.back().get());
+    }
+    for (int c = 0; c < 3; ++c) {
+      keep.push_back(getData(Gridel(data_ + "/" + "RGB"[c] + "byL.bin")));
+      in.ratios[c] = keep.back().get();
+    }
+    in.n = kRows * kCols;
+    std::vector<float> pix(4 * in.n);
+    Recompose(in, gains, av, gamma, show, pix.data());
+    return pix;
+  }
+
+  // Kalvo in the test's folder (main has removed DISPLAY from the environment).
+  RunResult Run(const std::vector<std::string>& args) {
+    return RunIn(dir_.Path(), KALVO_BIN, args);
+  }
+
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+      names.insert(e.path().filename().string());
+    return names;
+  }
+
+  TempFolder dir_;
+  std::string data_;
+};
+
+unsigned Level(float v, int depth) {
+  const double c = std::min(1.0, std::max(0.0, static_cast<double>(v)));
+  return static_cast<unsigned>(std::lround(c * (depth == 16 ? 65535 : 255)));
+}
+
+TEST_F(HeadlessApply, EveryFormatHoldsTheWindowsRecompositionQuantized) {
+  const std::vector<float> gains = {1.5f, -0.5f, 1.0f};
+  const struct {
+    std::string file;
+    int depth;
+    bool linear;
+    std::string magick;
+  } cases[] = {
+      {"a.png", 8, false, "PNG"},    {"b.png", 16, false, "PNG"}, {"c.tif", 8, false, "TIFF"},
+      {"d.tiff", 16, false, "TIFF"}, {"e.tif", 16, true, "TIFF"}, {"f.jpg", 8, false, "JPEG"},
+      {"g.JPEG", 8, false, "JPEG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> args = {
+        "-p", data_, "-o", c.file, "-c", "1.5,-0.5,1", "-m", "--depth", std::to_string(c.depth)};
+    if (c.linear) args.push_back("--linear");
+    if (c.magick == "JPEG") args.insert(args.end(), {"--quality", "100"});
+    const RunResult o = Run(args);
+    ASSERT_EQ(o.Status, 0) << o.Err;
+    EXPECT_EQ(o.Err, "");
+    const std::vector<float> pix = Window(gains, true, c.linear ? 1.0f : 2.2f);
+    std::size_t white = 0;
+    for (std::size_t p = 0; p < pix.size() / 4; ++p)
+      white += pix[4 * p] > 1 || pix[4 * p + 1] > 1 || pix[4 * p + 2] > 1;
+    ASSERT_GT(white, 0u);
+    const int bits = c.magick == "JPEG" ? 8 : c.depth;
+    EXPECT_EQ(o.Out, "Wrote " + c.file + ": 9 x 6, " + c.magick + ", " + std::to_string(bits) +
+                         " bits per channel, " +
+                         (c.linear ? "linear values (gamma 1)" : "gamma-encoded (gamma 1/2.2)") +
+                         "\nClipped pixels: " + std::to_string(white) + " at white, 0 at black\n");
+    Magick::Image img(dir_.File(c.file));
+    EXPECT_EQ(img.magick(), c.magick);
+    ASSERT_EQ(img.columns(), std::size_t(kCols));
+    ASSERT_EQ(img.rows(), std::size_t(kRows));
+    EXPECT_EQ(img.depth(), std::size_t(bits));
+    std::vector<std::uint16_t> s(3 * kRows * kCols);
+    img.write(0, 0, kCols, kRows, "RGB", Magick::ShortPixel, s.data());
+    int worst = 0;
+    bool beyond8 = false;
+    for (int r = 0; r < kRows; ++r)
+      for (int j = 0; j < kCols; ++j)
+        for (int ch = 0; ch < 3; ++ch) {
+          // File row r (top first) is buffer row kRows - 1 - r.
+          const unsigned want = Level(pix[4 * ((kRows - 1 - r) * kCols + j) + ch], bits);
+          const unsigned got = s[3 * (r * kCols + j) + ch];
+          beyond8 = beyond8 || got % 257 != 0;
+          if (c.magick == "JPEG") {
+            worst = std::max(worst, std::abs(int(got / 257) - int(want)));
+          } else {
+            EXPECT_EQ(got, bits == 16 ? want : 257 * want) << r << " " << j << " " << ch;
+          }
+        }
+    EXPECT_EQ(beyond8, bits == 16);  // 16-bit files hold 16 bits, not 8 stretched
+    EXPECT_LE(worst, 12);
+  }
+  EXPECT_EQ(Files(), (std::set<std::string>{"BinData", "a.png", "b.png", "c.tif", "d.tiff", "e.tif",
+                                            "f.jpg", "g.JPEG"}));
+}
+
+TEST_F(HeadlessApply, ExrIsWhatSaveExrWritesForTheWindowsBuffer) {
+  const RunResult o = Run({"-p", data_, "-o", "a.exr", "-c", "2,0.25"});
+  ASSERT_EQ(o.Status, 0) << o.Err;
+  EXPECT_EQ(o.Out.substr(0, 54), "Wrote a.exr: 9 x 6, EXR, half-float, gamma-encoded (ga");
+  const std::vector<float> pix = Window({2.0f, 0.25f, 1.0f}, false, 2.2f);
+  t_EXR_IO<float>::SaveEXR(dir_.File("window.exr").c_str(), kCols, kRows, pix.data(), 4);
+  EXPECT_EQ(ReadFile(dir_.File("a.exr")), ReadFile(dir_.File("window.exr")));
+  // Linear: the values before the 1/2.2 step, not clamped.
+  ASSERT_EQ(Run({"-p", data_, "-o", "lin.exr", "-c", "2,0.25", "--linear"}).Status, 0);
+  const ExrPicture p = ReadExr(dir_.File("lin.exr"));
+  const std::vector<float> lin = Window({2.0f, 0.25f, 1.0f}, false, 1.0f);
+  bool above = false;
+  for (int r = 0; r < kRows; ++r)
+    for (int j = 0; j < kCols; ++j) {
+      const float* b = &lin[4 * ((kRows - 1 - r) * kCols + j)];
+      EXPECT_EQ(p.At(r, j).r.bits(), half(b[0]).bits());
+      EXPECT_EQ(p.At(r, j).b.bits(), half(b[2]).bits());
+      above = above || b[0] > 1;
+    }
+  EXPECT_TRUE(above);
+}
+
+TEST_F(HeadlessApply, SavedSettingsAppliedGiveTheSameFile) {
+  RunResult o = Run({"-p", data_, "-c", "1.25,0.1,-1", "-m", "--save-settings", "s.kalvo"});
+  ASSERT_EQ(o.Status, 0) << o.Err;
+  EXPECT_EQ(o.Out, "Wrote s.kalvo\n");
+  EXPECT_EQ(ReadFile(dir_.File("s.kalvo")),
+            "# Kalvo equalizer settings\nformat = 1\nmodes = 3\ngains = 1.25, 0.1, -1\n"
+            "around-mean = true\nshow = equalized\ndecomposition = " +
+                std::filesystem::canonical(data_).string() + "\n");
+  ASSERT_EQ(Run({"-p", data_, "-o", "direct.png", "-c", "1.25,0.1,-1", "-m"}).Status, 0);
+  ASSERT_EQ(Run({"-p", data_, "-o", "applied.png", "-s", "s.kalvo"}).Status, 0);
+  EXPECT_EQ(ReadFile(dir_.File("applied.png")), ReadFile(dir_.File("direct.png")));
+  // -c wins over the file's gains (the rest at 1); -m is the file's.
+  ASSERT_EQ(Run({"-p", data_, "-o", "over.png", "-s", "s.kalvo", "-c", "2"}).Status, 0);
+  ASSERT_EQ(Run({"-p", data_, "-o", "over2.png", "-c", "2,1,1", "-m"}).Status, 0);
+  EXPECT_EQ(ReadFile(dir_.File("over.png")), ReadFile(dir_.File("over2.png")));
+  // A list that starts with a minus sign goes after "--".
+  ASSERT_EQ(Run({"-p", data_, "-o", "neg.png", "-c", "--", "-1,0.5"}).Status, 0);
+  ASSERT_EQ(Run({"-p", data_, "-o", "neg2.png", "-c", " -1,0.5"}).Status, 0);
+  EXPECT_EQ(ReadFile(dir_.File("neg.png")), ReadFile(dir_.File("neg2.png")));
+  // Settings for two modes on a decomposition of three: what fits, and a note.
+  std::ofstream(dir_.File("two.kalvo")) << "format = 1\nmodes = 2\ngains = 1.25, 0.1\n";
+  o = Run({"-p", data_, "-o", "fit.png", "-s", "two.kalvo", "-m"});
+  ASSERT_EQ(o.Status, 0) << o.Err;
+  EXPECT_EQ(
+      o.Out.substr(0, o.Out.find('\n')),
+      "two.kalvo: the settings are for 2 modes, the decomposition has 3: mode 2 keeps gain 1");
+  ASSERT_EQ(Run({"-p", data_, "-o", "fit2.png", "-c", "1.25,0.1,1", "-m"}).Status, 0);
+  EXPECT_EQ(ReadFile(dir_.File("fit.png")), ReadFile(dir_.File("fit2.png")));
+  // What the window showed is part of the settings.
+  std::ofstream(dir_.File("lum.kalvo"))
+      << "format = 1\nmodes = 3\ngains = 1, 2, 1\nshow = luminance\n";
+  ASSERT_EQ(Run({"-p", data_, "-o", "lum.exr", "-s", "lum.kalvo"}).Status, 0);
+  const std::vector<float> lum = Window({1.0f, 2.0f, 1.0f}, false, 2.2f, ShowLuminance);
+  t_EXR_IO<float>::SaveEXR(dir_.File("window-lum.exr").c_str(), kCols, kRows, lum.data(), 4);
+  EXPECT_EQ(ReadFile(dir_.File("lum.exr")), ReadFile(dir_.File("window-lum.exr")));
+}
+
+TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
+  std::ofstream(dir_.File("photo.kalvo")) << "\x89PNG\r\n";
+  std::filesystem::create_directory(dir_.File("empty"));
+  const std::string o = "out.png";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-p", "nowhere", "-o", o},
+       "Kalvo: cannot read decomposition folder nowhere: No such file or directory\n"},
+      {{"-p", "empty", "-o", o},
+       "Kalvo: cannot read grid file empty/RbyL.bin: No such file or directory\n"},
+      {{"-p", data_, "-o", o, "-s", "photo.kalvo"},
+       "Kalvo: photo.kalvo is not a Kalvo settings file\n"},
+      {{"-p", data_, "-o", o, "-s", "none.kalvo"}, "Kalvo: cannot read settings file none.kalvo\n"},
+      {{"-p", data_, "-o", o, "-c", "1,one"}, "Kalvo: -c 1,one: \"one\" is not a number\n"},
+      {{"-p", data_, "-o", o, "-c", "1,2,3,4"},
+       "Kalvo: -c 1,2,3,4: 4 gains for a decomposition of 3 modes\n"},
+      {{"-p", data_, "-o", "no folder/out.png"},
+       "Kalvo: cannot write no folder/out.png: No such file or directory\n"},
+      {{"-p", data_, "-o", "no folder/out.exr"},
+       "Kalvo: cannot write no folder/out.exr: No such file or directory\n"},
+      {{"-p", data_, "-o", "out.gif"},
+       "Kalvo: out.gif: unknown picture format (the name must end in .png, .tif, .tiff, .jpg, "
+       ".jpeg or .exr)\n"},
+      {{"-p", data_, "-o", o, "--linear"},
+       "Kalvo: --linear: linear values are written to EXR and TIFF files only, not out.png\n"},
+      {{"-p", data_, "-o", o, "--depth", "12"}, "Kalvo: --depth 12: must be 8 or 16\n"},
+      {{"-p", data_, "-o", "a.jpg", "--quality", "101"},
+       "Kalvo: --quality 101: must be 1 to 100\n"},
+      {{"-p", data_, "-o", "a.jpg", "--quality", "high"},
+       "Kalvo: --quality high: not a whole number\n"},
+      {{"-p", data_, "-o", o, "--save-settings", "no folder/s.kalvo"},
+       "Kalvo: cannot write no folder/s.kalvo: No such file or directory\n"},
+      {{"-p", data_, "-c", "1"}, "Kalvo: -c/--coefficients needs -o or --save-settings\n"},
+      {{"-p", data_, "--save-settings", "s.kalvo", "--depth", "16"}, "Kalvo: --depth needs -o\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto before = Files();
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, c.message);
+    EXPECT_EQ(Files(), before);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Every run of the program under test goes without a display.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  Magick::InitializeMagick(argv[0]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,289 @@
+// The window's export and settings in a real X server: "Export image..." and "Save EXR image"
+// through the real dialogs, each file equal to what Kalvo -o writes for the same settings (the
+// .kalvo file written beside it), settings saved and loaded back, and failures reported.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+#include <string>
+
+#include "Gridel.h"
+#include "KalvoWidget.h"
+#include "floatSliderPlusImpl.h"
+
+namespace {
+
+const int kRows = 5;
+const int kCols = 8;
+
+void WriteDecomposition(const QString& dir, int modes) {
+  const std::string p = dir.toStdString() + "/";
+  for (int c = 0; c < 3; ++c) {
+    Gridel g(kRows, kCols);
+    for (int r = 0; r < kRows; ++r)
+      for (int j = 0; j < kCols; ++j) g(r, j) = 0.7 + 0.25 * c + 0.02 * ((r * 5 + j + c) % 7);
+    QVERIFY(g.BinaryWrite(p + "RGB"[c] + "byL.bin"));
+  }
+  for (int k = 0; k < modes; ++k) {
+    Gridel m(kRows, kCols);
+    for (int r = 0; r < kRows; ++r)
+      for (int j = 0; j < kCols; ++j) m(r, j) = -0.1 + 0.3 * std::cos(1.3 * r + 0.7 * j + 2 * k);
+    QVERIFY(m.BinaryWrite(p + "LumOut_" + std::to_string(k) + ".bin"));
+  }
+}
+
+QByteArray Slurp(const QString& name) {
+  QFile f(name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers the modal dialogs that open while it runs: a file dialog with `answer` typed into its
+// name field under the name filter `filter` (when not empty), a message box by noting its text.
+class ModalDriver : public QObject {
+ public:
+  ModalDriver(const QString& answer, const QString& filter = QString())
+      : _answer(answer), _filter(filter) {
+    connect(&_timer, &QTimer::timeout, this, &ModalDriver::Poll);
+    _timer.start(20);
+  }
+  QStringList messages;
+  QStringList filters;
+  QString suffix;
+  int dialogs = 0;
+
+ private:
+  void Poll() {
+    QWidget* w = QApplication::activeModalWidget();
+    if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+      auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
+      if (edit == nullptr) return;
+      ++dialogs;
+      filters = fd->nameFilters();
+      suffix = fd->defaultSuffix();
+      if (!_filter.isEmpty()) fd->selectNameFilter(_filter);
+      edit->setText(_answer);
+      static_cast<QDialog*>(fd)->accept();
+    } else if (auto* mb = qobject_cast<QMessageBox*>(w)) {
+      messages << mb->text();
+      mb->accept();
+    }
+  }
+  QString _answer, _filter;
+  QTimer _timer;
+};
+
+QPushButton* Button(KalvoWidget& w, const QString& text) {
+  for (auto* b : w.findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+std::vector<FloatSliderPlus*> Sliders(KalvoWidget& w) {
+  std::vector<FloatSliderPlus*> s;
+  for (auto* f : w.sliderFrame->findChildren<FloatSliderPlus*>()) s.push_back(f);
+  return s;
+}
+
+}  // namespace
+
+class WindowExportTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir _dir;
+  QString _data;
+
+  // Kalvo -o with no display, in the test's folder; returns its exit status.
+  int Headless(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(_dir.path());
+    p.start(KALVO_BIN, QStringList{"-p", _data} + args);
+    if (!p.waitForFinished(60000)) return -1;
+    if (p.exitCode() != 0) qWarning("%s", p.readAllStandardError().constData());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+  QString File(const QString& name) const { return _dir.filePath(name); }
+
+  // Gains 1.5, -0.5, 2.25 and around-mean, set as a user does.
+  void Adjust(KalvoWidget& w) {
+    const auto s = Sliders(w);
+    s[0]->valueField->setText("1.5");
+    s[1]->valueField->setText("-0.5");
+    s[2]->valueField->setText("2.25");
+    w.findChild<QCheckBox*>()->click();
+  }
+
+ private slots:
+  void initTestCase() {
+    _data = _dir.filePath("BinData");
+    QVERIFY(QDir().mkpath(_data));
+    WriteDecomposition(_data, 3);
+  }
+
+  void theButtonsSitBesideSaveExr() {
+    KalvoWidget w(_data.toStdString());
+    QStringList texts;
+    for (auto* b : w.sliderFrame->findChildren<QPushButton*>()) texts << b->text();
+    QCOMPARE(texts, (QStringList{"Save EXR image", "Export image...", "Save settings...",
+                                 "Load settings..."}));
+  }
+
+  void exportWritesWhatHeadlessWrites_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("PNG 8") << "PNG image, 8 bits per channel (*.png)"
+                           << "p8"
+                           << "p8.png" << QStringList();
+    QTest::newRow("PNG 16") << "PNG image, 16 bits per channel (*.png)"
+                            << "p16.png"
+                            << "p16.png" << QStringList{"--depth", "16"};
+    QTest::newRow("TIFF 16") << "TIFF image, 16 bits per channel (*.tif *.tiff)"
+                             << "t16"
+                             << "t16.tif" << QStringList{"--depth", "16"};
+    QTest::newRow("JPEG") << "JPEG image (*.jpg *.jpeg)"
+                          << "j"
+                          << "j.jpg" << QStringList();
+    QTest::newRow("EXR") << "EXR image, half-float (*.exr)"
+                         << "e"
+                         << "e.exr" << QStringList();
+    // The typed extension names the format; the entry still gives the depth.
+    QTest::newRow("typed .tiff") << "PNG image, 16 bits per channel (*.png)"
+                                 << "x.tiff"
+                                 << "x.tiff" << QStringList{"--depth", "16"};
+  }
+  void exportWritesWhatHeadlessWrites() {
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QStringList, options);
+    KalvoWidget w(_data.toStdString());
+    Adjust(w);
+    ModalDriver driver(File(typed), filter);
+    Button(w, "Export image...")->click();
+    QCOMPARE(driver.dialogs, 1);
+    QVERIFY2(driver.messages.isEmpty(), qPrintable(driver.messages.join("\n")));
+    QCOMPARE(driver.filters.size(), 6);
+    QVERIFY(QFile::exists(File(written)));
+    // The settings beside the picture remake it without the window.
+    QVERIFY(QFile::exists(File(written + ".kalvo")));
+    const QString again = "again_" + written;
+    QCOMPARE(Headless(QStringList{"-s", written + ".kalvo", "-o", again} + options), 0);
+    QCOMPARE(Slurp(File(again)), Slurp(File(written)));
+    QCOMPARE(Headless(QStringList{"-c", "1.5,-0.5,2.25", "-m", "-o", "c_" + written} + options), 0);
+    QCOMPARE(Slurp(File("c_" + written)), Slurp(File(written)));
+  }
+
+  void saveExrEqualsHeadlessExrBitForBit() {
+    KalvoWidget w(_data.toStdString());
+    Adjust(w);
+    ModalDriver driver(File("noext"));
+    Button(w, "Save EXR image")->click();
+    QCOMPARE(driver.dialogs, 1);
+    QCOMPARE(driver.suffix, QString("exr"));  // proposed
+    QVERIFY(QFile::exists(File("noext.exr")));
+    QVERIFY(QFile::exists(File("noext.exr.kalvo")));
+    QCOMPARE(Headless({"-c", "1.5,-0.5,2.25", "-m", "-o", "h.exr"}), 0);
+    QCOMPARE(Slurp(File("h.exr")), Slurp(File("noext.exr")));
+    const QByteArray settings = Slurp(File("noext.exr.kalvo"));
+    QVERIFY2(settings.contains("gains = 1.5, -0.5, 2.25\naround-mean = true\n"),
+             settings.constData());
+    QVERIFY2(settings.contains("decomposition = " + QFileInfo(_data).canonicalFilePath().toUtf8()),
+             settings.constData());
+  }
+
+  void settingsSavedAndLoadedBackGiveTheSamePicture() {
+    KalvoWidget w(_data.toStdString());
+    Adjust(w);
+    {
+      ModalDriver driver(File("mine"));
+      Button(w, "Save settings...")->click();
+      QCOMPARE(driver.suffix, QString("kalvo"));
+    }
+    QVERIFY(QFile::exists(File("mine.kalvo")));
+    {
+      ModalDriver driver(File("before.png"), "PNG image, 16 bits per channel (*.png)");
+      Button(w, "Export image...")->click();
+    }
+    // A fresh window (all gains 1, the box unticked) takes the settings back.
+    KalvoWidget other(_data.toStdString());
+    {
+      ModalDriver driver(File("mine.kalvo"));
+      Button(other, "Load settings...")->click();
+      QVERIFY(driver.messages.isEmpty());
+    }
+    const auto s = Sliders(other);
+    QCOMPARE(s[0]->valueField->text(), QString("1.5"));
+    QCOMPARE(s[1]->valueField->text(), QString("-0.5"));
+    QCOMPARE(s[2]->valueField->text(), QString("2.25"));
+    QVERIFY(other.findChild<QCheckBox*>()->isChecked());
+    {
+      ModalDriver driver(File("after.png"), "PNG image, 16 bits per channel (*.png)");
+      Button(other, "Export image...")->click();
+    }
+    QVERIFY(!Slurp(File("after.png")).isEmpty());
+    QCOMPARE(Slurp(File("after.png")), Slurp(File("before.png")));
+    QCOMPARE(Slurp(File("after.png.kalvo")), Slurp(File("mine.kalvo")));
+  }
+
+  void settingsForOtherModeCountsApplyWhatFitsAndSaySo() {
+    KalvoWidget w(_data.toStdString());
+    QFile f(File("four.kalvo"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("format = 1\nmodes = 4\ngains = 0.5, 2, 1.75, 3\n");
+    f.close();
+    ModalDriver driver(File("four.kalvo"));
+    Button(w, "Load settings...")->click();
+    QCOMPARE(driver.messages.size(), 1);
+    QVERIFY2(driver.messages[0].contains("the settings are for 4 modes, the decomposition has 3"),
+             qPrintable(driver.messages[0]));
+    QCOMPARE(Sliders(w)[2]->valueField->text(), QString("1.75"));
+  }
+
+  void failuresAreReportedAndLeaveNoFile() {
+    KalvoWidget w(_data.toStdString());
+    const QString bad = File("no folder/x.png");
+    {
+      ModalDriver driver(bad, "PNG image, 8 bits per channel (*.png)");
+      Button(w, "Export image...")->click();
+      QCOMPARE(driver.messages.size(), 1);
+      QVERIFY2(driver.messages[0].contains(bad), qPrintable(driver.messages[0]));
+    }
+    QVERIFY(!QFile::exists(bad));
+    QFile f(File("junk.kalvo"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not settings\n");
+    f.close();
+    const QString before = Sliders(w)[0]->valueField->text();
+    {
+      ModalDriver driver(File("junk.kalvo"));
+      Button(w, "Load settings...")->click();
+      QCOMPARE(driver.messages.size(), 1);
+      QVERIFY2(driver.messages[0].contains("is not a Kalvo settings file"),
+               qPrintable(driver.messages[0]));
+    }
+    QCOMPARE(Sliders(w)[0]->valueField->text(), before);
+  }
+};
+
+int main(int argc, char** argv) {
+  // Qt's own dialog, so that the test can answer it.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  QApplication app(argc, argv);
+  WindowExportTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "WindowExportTest.moc"
