@@ -19,8 +19,8 @@
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
+#include "ImageReading.h"
 #include "NHLSOpt.h"
-#include "SifraJob.h"
 #include "envelope_system.h"
 
 namespace {
