@@ -1,5 +1,6 @@
-// The decomposer's solver (coordinate matrix, compressed-row ILU(0), CG) gives
-// the same bytes with 1, 2, 3 and 8 threads: iterate, final residual,
+// The decomposer's solver (coordinate or compressed-row matrix, compressed-row
+// ILU(0), CG) gives the bytes of the single-threaded coordinate solve with 1,
+// 2, 3 and 8 threads: iterate, final residual,
 // iteration count and result, on the envelope systems of a real photo crop
 // (extrema as constraints, and random constraints too), stopped by the
 // iteration limit and by convergence; and on entries stored out of row order.
@@ -32,8 +33,9 @@ struct Outcome {
   std::vector<double> x;
 };
 
-// Solves from x = 0 with `threads` threads.
-Outcome Solve(const EnvelopeSystem& s, int threads, int maxIter, double tol) {
+// Solves from x = 0 with `threads` threads, the matrix in coordinates or in compressed rows.
+Outcome Solve(const EnvelopeSystem& s, int threads, int maxIter, double tol,
+              bool compressed = false) {
   std::vector<int> r = s.r, c = s.c;
   std::vector<double> v = s.v;
   const int n = static_cast<int>(s.b.size());
@@ -46,7 +48,11 @@ Outcome Solve(const EnvelopeSystem& s, int threads, int maxIter, double tol) {
   Outcome o;
   o.iterations = maxIter;
   o.residual = tol;
-  o.result = CG(A, x, b, M, o.iterations, o.residual);
+  if (compressed) {
+    o.result = CG(CompRow_Mat_double(A), x, b, M, o.iterations, o.residual);
+  } else {
+    o.result = CG(A, x, b, M, o.iterations, o.residual);
+  }
   omp_set_num_threads(before);
   o.x.assign(&x(0), &x(0) + n);
   return o;
@@ -148,14 +154,18 @@ TEST(ParallelSolveTest, EveryThreadCountGivesTheBytesOfOneThread) {
     if (k.expectedResult == 0) {
       EXPECT_GT(one.iterations, 3);
     }
-    for (int threads : {2, 3, 8}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads");
-      const Outcome many = Solve(s, threads, k.maxIter, k.tol);
-      EXPECT_EQ(many.result, one.result);
-      EXPECT_EQ(many.iterations, one.iterations);
-      EXPECT_EQ(std::memcmp(&many.residual, &one.residual, sizeof(double)), 0);
-      ASSERT_EQ(many.x.size(), one.x.size());
-      EXPECT_EQ(std::memcmp(many.x.data(), one.x.data(), one.x.size() * sizeof(double)), 0);
+    for (int threads : {1, 2, 3, 8}) {
+      for (bool compressed : {false, true}) {
+        if (threads == 1 && !compressed) continue;
+        SCOPED_TRACE(std::to_string(threads) +
+                     (compressed ? " threads, compressed rows" : " threads"));
+        const Outcome many = Solve(s, threads, k.maxIter, k.tol, compressed);
+        EXPECT_EQ(many.result, one.result);
+        EXPECT_EQ(many.iterations, one.iterations);
+        EXPECT_EQ(std::memcmp(&many.residual, &one.residual, sizeof(double)), 0);
+        ASSERT_EQ(many.x.size(), one.x.size());
+        EXPECT_EQ(std::memcmp(many.x.data(), one.x.data(), one.x.size() * sizeof(double)), 0);
+      }
     }
   }
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CG.h"
+#include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
 #include "spblas.h"
@@ -124,21 +125,33 @@ int ShareStart(int count, int t, int parts) {
 // the single-threaded code in its order. The next r.z is formed before the
 // convergence test instead of after it, which changes nothing but when it is
 // computed; after the last permitted iteration it is not formed at all.
-int ParallelCG(const Coord_Mat_double& A, const CompRow_ILUPreconditioner_double& M,
-               MV_Vector_double& x, MV_Vector_double& r, MV_Vector_double& z, MV_Vector_double& p,
-               MV_Vector_double& q, double rho, double pq, double normb, double resid, int threads,
-               int& max_iter, double& tol) {
+// The rows of A as the parallel product reads them: row k's terms are
+// val[start[k] - base .. start[k + 1] - base - 1] at the columns col[...], in
+// stored order. Without start, A is a coordinate matrix whose rows are not
+// contiguous, and one thread forms the product through the kernel.
+struct ProductRows {
+  const int* start = nullptr;
+  int base = 0;
+  const int* col = nullptr;
+  const double* val = nullptr;
+  const Coord_Mat_double* scattered = nullptr;
+};
+
+int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, MV_Vector_double& x,
+               MV_Vector_double& r, MV_Vector_double& z, MV_Vector_double& p, MV_Vector_double& q,
+               double rho, double pq, double normb, double resid, int threads, int& max_iter,
+               double& tol) {
   using sparse_detail::TriangularSchedule;
   const int n = r.size();
-  const int nz = A.NumNonzeros();
   double* const xv = &x(0);
   double* const rv = &r(0);
   double* const zv = &z(0);
   double* const pv = &p(0);
   double* const qv = &q(0);
-  const double* const av = nz > 0 ? &A.val(0) : nullptr;
-  const int* const ri = nz > 0 ? &A.row_ind(0) : nullptr;
-  const int* const ci = nz > 0 ? &A.col_ind(0) : nullptr;
+  const double* const av = A.val;
+  const int* const ci = A.col;
+  const int* const as = A.start;
+  const int ab = A.base;
   const double* const lv = M.l_val().size() ? &M.l_val()(0) : nullptr;
   const int* const lc = M.l_colind().size() ? &M.l_colind()(0) : nullptr;
   const int* const lp = &M.l_rowptr()(0);
@@ -148,15 +161,12 @@ int ParallelCG(const Coord_Mat_double& A, const CompRow_ILUPreconditioner_double
   const int maxIterations = max_iter;
   const double tolerance = tol;
 
-  bool rowsSorted = nz == 0 || (ri[0] >= 0 && ri[nz - 1] < n);
-  for (int e = 1; e < nz && rowsSorted; e++) rowsSorted = ri[e - 1] <= ri[e];
-
   // Results of the single-thread steps, read by all after the barrier that follows.
   double pqShared = pq, rrShared = 0.0, rzShared = 0.0;
   int result = 1, iterations = 0;
   double finalResid = resid;
   std::unique_ptr<TriangularSchedule> lower, upper;
-  std::vector<int> rowShare, rowStart;
+  std::vector<int> rowShare;
   const int traps = fegetexcept();
 
 #pragma omp parallel num_threads(threads)
@@ -170,16 +180,6 @@ int ParallelCG(const Coord_Mat_double& A, const CompRow_ILUPreconditioner_double
       upper.reset(new TriangularSchedule(n, up, uc, true, team));
       rowShare.resize(team + 1);
       for (int s = 0; s <= team; s++) rowShare[s] = ShareStart(n, s, team);
-      // The row of every entry is implied by where its row starts: the product
-      // then reads 12 bytes per entry instead of 16.
-      if (rowsSorted) {
-        rowStart.resize(n + 1);
-        int e = 0;
-        for (int k = 0; k <= n; k++) {
-          while (e < nz && ri[e] < k) e++;
-          rowStart[k] = e;
-        }
-      }
     }
     const int team = lower->Threads();
     double rhoNow = rho, rhoPrev = 0.0, residNow = resid;
@@ -189,15 +189,16 @@ int ParallelCG(const Coord_Mat_double& A, const CompRow_ILUPreconditioner_double
         const double beta = rhoNow / rhoPrev;
 #pragma omp for schedule(static)
         for (int k = 0; k < n; k++) pv[k] = zv[k] + pv[k] * beta;
-        if (rowsSorted) {
+        if (as) {
           for (int k = rowShare[t]; k < rowShare[t + 1]; k++) {
             double sum = 0.0;
-            for (int e = rowStart[k]; e < rowStart[k + 1]; e++) sum += pv[ci[e]] * av[e];
+            const int end = as[k + 1] - ab;
+            for (int e = as[k] - ab; e < end; e++) sum += pv[ci[e]] * av[e];
             qv[k] = sum;
           }
         } else if (t == 0) {
           for (int k = 0; k < n; k++) qv[k] = 0.0;
-          CoordProductInto(A, p, q);
+          CoordProductInto(*A.scattered, p, q);
         }
 #pragma omp barrier
 #pragma omp single
@@ -302,7 +303,27 @@ int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, dou
     MV_Vector_double p = z;
     MV_Vector_double q = A * p;
     const double pq = dot(p, q);
-    return ParallelCG(A, M, x, r, z, p, q, rho, pq, normb, resid, team, max_iter, tol);
+    // Entries sorted by row: the row of every entry is implied by where its row
+    // starts, and the product reads 12 bytes per entry instead of 16.
+    const int nz = A.NumNonzeros();
+    bool sorted = nz == 0 || (A.row_ind(0) >= 0 && A.row_ind(nz - 1) < n);
+    for (int e = 1; e < nz && sorted; e++) sorted = A.row_ind(e - 1) <= A.row_ind(e);
+    std::vector<int> rowStart;
+    ProductRows rows;
+    if (sorted) {
+      rowStart.resize(n + 1);
+      int e = 0;
+      for (int k = 0; k <= n; k++) {
+        while (e < nz && A.row_ind(e) < k) e++;
+        rowStart[k] = e;
+      }
+      rows.start = rowStart.data();
+      rows.col = nz > 0 ? &A.col_ind(0) : nullptr;
+      rows.val = nz > 0 ? &A.val(0) : nullptr;
+    } else {
+      rows.scattered = &A;
+    }
+    return ParallelCG(rows, M, x, r, z, p, q, rho, pq, normb, resid, team, max_iter, tol);
   }
 
   MV_Vector_double z(n), p(n), q(n);
@@ -362,4 +383,42 @@ int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, dou
 
   tol = resid;
   return 1;
+}
+
+template <>
+int CG<CompRow_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
+    const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+    const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
+  double resid;
+  double normb = norm(b);
+  MV_Vector_double r = b - A * x;
+
+  if (normb == 0.0) normb = 1;
+
+  if ((resid = norm(r) / normb) <= tol) {
+    tol = resid;
+    max_iter = 0;
+    return 0;
+  }
+  if (max_iter < 1) {
+    tol = resid;
+    return 1;
+  }
+
+  MV_Vector_double z = M.solve(r);
+  const double rho = dot(r, z);
+  MV_Vector_double p = z;
+  MV_Vector_double q = A * p;
+  const double pq = dot(p, q);
+  if (r.size() == 0) {  // p.q is zero: the template stops here
+    tol = resid;
+    return 1;
+  }
+  ProductRows rows;
+  rows.start = &A.row_ptr(0);
+  rows.base = A.row_ptr(0);
+  rows.col = A.NumNonzeros() > 0 ? &A.col_ind(0) : nullptr;
+  rows.val = A.NumNonzeros() > 0 ? &A.val(0) : nullptr;
+  return ParallelCG(rows, M, x, r, z, p, q, rho, pq, normb, resid, TeamSize(r.size()), max_iter,
+                    tol);
 }
