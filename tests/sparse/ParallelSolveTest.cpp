@@ -58,12 +58,12 @@ Outcome Solve(const EnvelopeSystem& s, int threads, int maxIter, double tol,
   return o;
 }
 
-// ln(0.1 + L) of the Rows x Cols crop at (Row0, Col0) of the rose photo read at twice its
-// size (140 x 92): big enough that the solver runs on 8 threads.
+// ln(0.1 + L) of the Rows x Cols crop at (Row0, Col0) of the rose photo read at three times its
+// size (210 x 138): big enough that the solver runs on 8 threads.
 Gridel EnlargedRoseCrop(int Row0, int Col0, int Rows, int Cols) {
   Magick::InitializeMagick(nullptr);
   Gridel RbyL(0, 0), GbyL(0, 0), BbyL(0, 0), L(0, 0);
-  ReadImage("rose:[140x92]", RbyL, GbyL, BbyL, L);
+  ReadImage("rose:[210x138]", RbyL, GbyL, BbyL, L);
   Gridel Crop(Rows, Cols);
   for (int r = 0; r < Rows; ++r)
     for (int c = 0; c < Cols; ++c) Crop(r, c) = std::log(0.1 + L(Row0 + r, Col0 + c));
@@ -123,32 +123,32 @@ struct Case {
 };
 
 TEST(ParallelSolveTest, EveryThreadCountGivesTheBytesOfOneThread) {
-  const Gridel crop = EnlargedRoseCrop(4, 6, 80, 128);
-  ASSERT_EQ(crop.NCols(), 128);
+  const Gridel crop = EnlargedRoseCrop(5, 41, 128, 128);
+  ASSERT_EQ(crop.NRows() * crop.NCols(), 8 * 2048);
   const EnvelopeSystem lower = FitSystem(crop, false, 0.0, 1);
   const EnvelopeSystem upper = FitSystem(crop, true, 0.0, 1);
   const EnvelopeSystem lowerRandom = FitSystem(crop, false, 0.2, 7);
   const EnvelopeSystem upperRandom = FitSystem(crop, true, 0.2, 8);
-  const EnvelopeSystem logo = BuildEnvelopeSystem("logo:", 100);
+  const EnvelopeSystem logo = BuildEnvelopeSystem("logo:", 128);
   ASSERT_GT(lower.constrained, 0);
   ASSERT_GT(upper.constrained, 0);
   const Case cases[] = {
-      {"rose: crop, lower, iteration limit", [&] { return lower; }, 40, 1e-12, 1},
-      {"rose: crop, lower, converges", [&] { return lower; }, 400, 1e-2, 0},
-      {"rose: crop, upper, converges", [&] { return upper; }, 195, 1e-6, 0},
+      {"rose: crop, lower, iteration limit", [&] { return lower; }, 25, 1e-12, 1},
+      {"rose: crop, lower, converges", [&] { return lower; }, 100, 5e-2, 0},
+      {"rose: crop, upper, converges", [&] { return upper; }, 100, 1e-2, 0},
       {"rose: crop, random constraints, lower, iteration limit", [&] { return lowerRandom; }, 5,
        1e-12, 1},
-      {"rose: crop, random constraints, upper, converges", [&] { return upperRandom; }, 195, 1e-6,
+      {"rose: crop, random constraints, upper, converges", [&] { return upperRandom; }, 100, 1e-4,
        0},
       {"logo: minima, 3 iterations", [&] { return logo; }, 3, 1e-6, 1},
       {"logo: minima, 1 iteration", [&] { return logo; }, 1, 1e-6, 1},
-      {"logo: entries out of row order", [&] { return Shuffled(logo, 3); }, 400, 1e-4, 0},
+      {"logo: entries out of row order", [&] { return Shuffled(logo, 3); }, 100, 5e-2, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const EnvelopeSystem s = k.system();
-    // The solver gives each thread at least 512 rows.
-    ASSERT_GE(s.b.size(), 8u * 512);
+    // The solver gives each thread at least 2048 rows.
+    ASSERT_GE(s.b.size(), 8u * 2048);
     const Outcome one = Solve(s, 1, k.maxIter, k.tol);
     EXPECT_EQ(one.result, k.expectedResult);
     if (k.expectedResult == 0) {

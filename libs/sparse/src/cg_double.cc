@@ -96,7 +96,7 @@ class CallerTraps {
 // Below this many rows per thread the waits between the steps of an iteration
 // cost more than the rows: smaller systems are solved on fewer threads, the
 // smallest on the calling thread alone.
-const int kMinRowsPerThread = 512;
+const int kMinRowsPerThread = 2048;
 
 // Threads for a system of n rows: the team size of the caller's next parallel
 // region, as far as the rows justify it.

@@ -20,6 +20,7 @@
 #define TRIANGULAR_SCHEDULE_H
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -86,11 +87,14 @@ class TriangularSchedule {
     while (done.load(std::memory_order_acquire) <= w.level) {
       // A wait outlasting a few microseconds means that the owner of the
       // awaited rows is not running, as when there are more threads than free
-      // cores: give it the core.
-      if (++spins > 1000) {
+      // cores: give it the core, and after a while stop competing for it.
+      ++spins;
+      if (spins <= 1000) {
+        Pause();
+      } else if (spins <= 1100) {
         std::this_thread::yield();
       } else {
-        Pause();
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
       }
     }
   }
