@@ -277,6 +277,93 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   return result;
 }
 
+// p := z + beta p, then q := A p, for a coordinate matrix: q is cleared in the
+// same pass, as the kernel adds to it.
+void NextDirectionAndProduct(const Coord_Mat_double& A, const MV_Vector_double& z, double beta,
+                             MV_Vector_double& p, MV_Vector_double& q) {
+  const int n = p.size();
+  for (int k = 0; k < n; k++) {
+    p(k) = z(k) + p(k) * beta;  // z + beta * p
+    q(k) = 0.0;
+  }
+  CoordProductInto(A, p, q);
+}
+
+// The same for compressed rows: the kernel writes every element of q, each
+// sum starting at +0.0.
+void NextDirectionAndProduct(const CompRow_Mat_double& A, const MV_Vector_double& z, double beta,
+                             MV_Vector_double& p, MV_Vector_double& q) {
+  const int n = p.size();
+  for (int k = 0; k < n; k++) p(k) = z(k) + p(k) * beta;  // z + beta * p
+  const int rows = A.dim(0), cols = A.dim(1);
+  if (rows == 0) return;
+  const int descra[3] = {0, 0, 0};
+  dcsrmm_(0, rows, 1, cols, 1.0, descra, A.NumNonzeros() ? &A.val(0) : nullptr,
+          A.NumNonzeros() ? &A.col_ind(0) : nullptr, &A.row_ptr(0), &p(0) + 1, cols, 0.0, &q(0),
+          rows, nullptr, rows);
+}
+
+// The iterations on the calling thread alone, entered after the start's
+// residual has been found above the tolerance.
+template <class Matrix>
+int SequentialCG(const Matrix& A, const CompRow_ILUPreconditioner_double& M, MV_Vector_double& x,
+                 MV_Vector_double& r, double normb, double resid, int& max_iter, double& tol) {
+  const int n = r.size();
+  MV_Vector_double z(n), p(n), q(n);
+  double rho_1 = 0.0;
+  const LowerFactor L{M};
+
+  for (int i = 1; i <= max_iter; i++) {
+    if (i == 1) {
+      z = M.solve(r);
+    } else {
+      // z holds L^-1 r from the end of the previous iteration.
+      SolveUpperInPlace(M, z);
+    }
+    const double rho = dot(r, z);
+
+    if (i == 1) {
+      p = z;
+      q = A * p;
+    } else {
+      if (rho_1 == 0.0) break;  // breakdown: beta would divide by zero
+      const double beta = rho / rho_1;
+      NextDirectionAndProduct(A, z, beta, p, q);
+    }
+
+    const double pq = dot(p, q);
+    if (pq == 0.0) break;  // breakdown: alpha would divide by zero
+    const double alpha = rho / pq;
+
+    // One pass: x += alpha * p; r -= alpha * q; norm(r); and the forward
+    // substitution z = L^-1 r of the next iteration's preconditioner solve,
+    // whose row k needs only r(k) and rows before k. The substitution is
+    // latency-bound and the updates are bandwidth-bound, so the pass costs
+    // little more than the substitution alone. Its result is simply unused
+    // when this iteration converges.
+    double rr = 0.0;
+    double prev = 0.0;
+    for (int k = 0; k < n; k++) {
+      x(k) += p(k) * alpha;
+      const double rk = r(k) - q(k) * alpha;
+      r(k) = rk;
+      rr += rk * rk;
+      prev = L.Row(k, rk, z, prev);
+    }
+
+    if ((resid = std::sqrt(rr) / normb) <= tol) {
+      tol = resid;
+      max_iter = i;
+      return 0;
+    }
+
+    rho_1 = rho;
+  }
+
+  tol = resid;
+  return 1;
+}
+
 }  // namespace
 
 template <>
@@ -326,63 +413,7 @@ int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, dou
     return ParallelCG(rows, M, x, r, z, p, q, rho, pq, normb, resid, team, max_iter, tol);
   }
 
-  MV_Vector_double z(n), p(n), q(n);
-  double rho_1 = 0.0;
-  const LowerFactor L{M};
-
-  for (int i = 1; i <= max_iter; i++) {
-    if (i == 1) {
-      z = M.solve(r);
-    } else {
-      // z holds L^-1 r from the end of the previous iteration.
-      SolveUpperInPlace(M, z);
-    }
-    const double rho = dot(r, z);
-
-    if (i == 1) {
-      p = z;
-      q = A * p;
-    } else {
-      if (rho_1 == 0.0) break;  // breakdown: beta would divide by zero
-      const double beta = rho / rho_1;
-      for (int k = 0; k < n; k++) {
-        p(k) = z(k) + p(k) * beta;  // z + beta * p
-        q(k) = 0.0;
-      }
-      CoordProductInto(A, p, q);
-    }
-
-    const double pq = dot(p, q);
-    if (pq == 0.0) break;  // breakdown: alpha would divide by zero
-    const double alpha = rho / pq;
-
-    // One pass: x += alpha * p; r -= alpha * q; norm(r); and the forward
-    // substitution z = L^-1 r of the next iteration's preconditioner solve,
-    // whose row k needs only r(k) and rows before k. The substitution is
-    // latency-bound and the updates are bandwidth-bound, so the pass costs
-    // little more than the substitution alone. Its result is simply unused
-    // when this iteration converges.
-    double rr = 0.0;
-    double prev = 0.0;
-    for (int k = 0; k < n; k++) {
-      x(k) += p(k) * alpha;
-      const double rk = r(k) - q(k) * alpha;
-      r(k) = rk;
-      rr += rk * rk;
-      prev = L.Row(k, rk, z, prev);
-    }
-
-    if ((resid = std::sqrt(rr) / normb) <= tol) {
-      tol = resid;
-      max_iter = i;
-      return 0;
-    }
-
-    rho_1 = rho;
-  }
-
-  tol = resid;
-  return 1;
+  return SequentialCG(A, M, x, r, normb, resid, max_iter, tol);
 }
 
 template <>
@@ -400,25 +431,18 @@ int CG<CompRow_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, d
     max_iter = 0;
     return 0;
   }
-  if (max_iter < 1) {
-    tol = resid;
-    return 1;
-  }
+  const int team = TeamSize(r.size());
+  if (team == 1 || max_iter < 1) return SequentialCG(A, M, x, r, normb, resid, max_iter, tol);
 
   MV_Vector_double z = M.solve(r);
   const double rho = dot(r, z);
   MV_Vector_double p = z;
   MV_Vector_double q = A * p;
   const double pq = dot(p, q);
-  if (r.size() == 0) {  // p.q is zero: the template stops here
-    tol = resid;
-    return 1;
-  }
   ProductRows rows;
   rows.start = &A.row_ptr(0);
   rows.base = A.row_ptr(0);
   rows.col = A.NumNonzeros() > 0 ? &A.col_ind(0) : nullptr;
   rows.val = A.NumNonzeros() > 0 ? &A.val(0) : nullptr;
-  return ParallelCG(rows, M, x, r, z, p, q, rho, pq, normb, resid, TeamSize(r.size()), max_iter,
-                    tol);
+  return ParallelCG(rows, M, x, r, z, p, q, rho, pq, normb, resid, team, max_iter, tol);
 }
