@@ -109,10 +109,11 @@ ChildRun RunSifra(const fs::path& Dir, int NumModes, int Threads, const std::str
   return Run;
 }
 
-// FNV-1a of every grid file, by name.
+// FNV-1a of every grid file, by name (not of the record, which holds the thread count and time).
 std::map<std::string, std::uint64_t> Digests(const fs::path& Folder) {
   std::map<std::string, std::uint64_t> D;
   for (const auto& Entry : fs::directory_iterator(Folder)) {
+    if (Entry.path().extension() != ".bin") continue;
     std::ifstream In(Entry.path(), std::ios::binary);
     std::uint64_t H = 1469598103934665603ull;
     char Buf[1 << 16];
