@@ -1,15 +1,16 @@
-// Conjugate gradient for a coordinate matrix with the compressed-row ILU(0)
-// preconditioner. Step for step the template of CG.h: every element of every
-// vector is computed by the same operations in the same order, and each
-// reduction adds its terms one at a time in ascending index order, so the
-// results agree bit for bit. The first iteration goes through the class
-// operations, which report mismatched sizes exactly as the template would;
-// after it all sizes are known to agree and the later iterations work in place.
+// Conjugate gradient for a coordinate or compressed-row matrix with the
+// compressed-row ILU(0) preconditioner. Step for step the template of CG.h:
+// every element of every vector is computed by the same operations in the same
+// order, and each reduction adds its terms one at a time in ascending index
+// order, so the results agree bit for bit. The first iteration goes through the
+// class operations, which report mismatched sizes exactly as the template
+// would; after it all sizes are known to agree and the later iterations work in
+// place.
 //
 // With more than one thread the iterations after the first run in one parallel
 // region (see ParallelCG below); every element is still computed by the same
 // operations in the same order, so the iterates are bit for bit those of one
-// thread.
+// thread, whatever the number of threads.
 #include <omp.h>
 
 #include <cfenv>
@@ -111,20 +112,6 @@ int ShareStart(int count, int t, int parts) {
   return static_cast<int>(static_cast<long>(count) * t / parts);
 }
 
-// The iterations of the specialisation below on the threads of one parallel
-// region, entered after iteration 1 has gone through the class operations up
-// to p.q. Each iteration:
-//   p = z + beta p, then q = A p        rows in fixed shares; a row's terms in
-//                                       stored order (coordinates sorted by row)
-//   p.q                                 one thread, ascending
-//   r -= alpha q, z = L^-1 r            one pass in the forward level schedule
-//   z = U^-1 z                          backward level schedule
-//   r.r and the next r.z  ||  x += alpha p
-// The two sums of the last step are formed by one thread in a single
-// ascending pass while the other threads update x; they are the reductions of
-// the single-threaded code in its order. The next r.z is formed before the
-// convergence test instead of after it, which changes nothing but when it is
-// computed; after the last permitted iteration it is not formed at all.
 // The rows of A as the parallel product reads them: row k's terms are
 // val[start[k] - base .. start[k + 1] - base - 1] at the columns col[...], in
 // stored order. Without start, A is a coordinate matrix whose rows are not
@@ -137,6 +124,20 @@ struct ProductRows {
   const Coord_Mat_double* scattered = nullptr;
 };
 
+// The iterations of the specialisations below on `threads` threads of one
+// parallel region, entered after iteration 1 has gone through the class
+// operations up to p.q. Each iteration:
+//   p = z + beta p, then q = A p        rows in fixed shares; a row's terms in
+//                                       stored order (coordinates sorted by row)
+//   p.q                                 one thread, ascending
+//   r -= alpha q, z = L^-1 r            one pass in the forward level schedule
+//   z = U^-1 z                          backward level schedule
+//   r.r and the next r.z  ||  x += alpha p
+// The two sums of the last step are formed by one thread in a single
+// ascending pass while the other threads update x; they are the reductions of
+// the single-threaded code in its order. The next r.z is formed before the
+// convergence test instead of after it, which changes nothing but when it is
+// computed; after the last permitted iteration it is not formed at all.
 int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, MV_Vector_double& x,
                MV_Vector_double& r, MV_Vector_double& z, MV_Vector_double& p, MV_Vector_double& q,
                double rho, double pq, double normb, double resid, int threads, int& max_iter,
@@ -165,21 +166,26 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   double pqShared = pq, rrShared = 0.0, rzShared = 0.0;
   int result = 1, iterations = 0;
   double finalResid = resid;
-  std::unique_ptr<TriangularSchedule> lower, upper;
-  std::vector<int> rowShare;
+  // Made for the team asked for; remade inside should the runtime give fewer.
+  std::unique_ptr<TriangularSchedule> lower(new TriangularSchedule(n, lp, lc, false, threads));
+  std::unique_ptr<TriangularSchedule> upper(new TriangularSchedule(n, up, uc, true, threads));
+  std::vector<int> rowShare(threads + 1);
+  for (int s = 0; s <= threads; s++) rowShare[s] = ShareStart(n, s, threads);
   const int traps = fegetexcept();
 
 #pragma omp parallel num_threads(threads)
   {
     const CallerTraps guard(traps);
     const int t = omp_get_thread_num();
+    if (omp_get_num_threads() != threads) {
 #pragma omp single
-    {
-      const int team = omp_get_num_threads();
-      lower.reset(new TriangularSchedule(n, lp, lc, false, team));
-      upper.reset(new TriangularSchedule(n, up, uc, true, team));
-      rowShare.resize(team + 1);
-      for (int s = 0; s <= team; s++) rowShare[s] = ShareStart(n, s, team);
+      {
+        const int given = omp_get_num_threads();
+        lower.reset(new TriangularSchedule(n, lp, lc, false, given));
+        upper.reset(new TriangularSchedule(n, up, uc, true, given));
+        rowShare.resize(given + 1);
+        for (int s = 0; s <= given; s++) rowShare[s] = ShareStart(n, s, given);
+      }
     }
     const int team = lower->Threads();
     double rhoNow = rho, rhoPrev = 0.0, residNow = resid;
