@@ -23,6 +23,7 @@
 #include "ImageReading.h"
 #include "NHLSOpt.h"
 #include "envelope_system.h"
+#include "triangular_schedule.h"
 
 namespace {
 
@@ -166,6 +167,87 @@ TEST(ParallelSolveTest, EveryThreadCountGivesTheBytesOfOneThread) {
         ASSERT_EQ(many.x.size(), one.x.size());
         EXPECT_EQ(std::memcmp(many.x.data(), one.x.data(), one.x.size() * sizeof(double)), 0);
       }
+    }
+  }
+}
+
+// A random triangular pattern in compressed rows: every row reads up to 6 rows below it (forward)
+// or above it (backward, after its diagonal), near ones and far ones, some rows none at all.
+struct Triangle {
+  std::vector<int> ptr, ind;
+  std::vector<double> val;
+};
+
+Triangle RandomTriangle(unsigned seed, int n, bool upper) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> v(-0.4, 0.4);
+  Triangle t;
+  t.ptr.push_back(0);
+  for (int k = 0; k < n; k++) {
+    if (upper) {
+      t.ind.push_back(k);
+      t.val.push_back(1.5 + v(gen));
+    }
+    const int reach = upper ? n - 1 - k : k;
+    const int count = reach > 0 ? static_cast<int>(gen() % 7) : 0;
+    std::vector<int> cols;
+    for (int c = 0; c < count; c++) {
+      const int d = 1 + static_cast<int>(gen() % (c % 2 ? reach : (reach < 80 ? reach : 80)));
+      cols.push_back(upper ? k + d : k - d);
+    }
+    std::sort(cols.begin(), cols.end());
+    cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+    for (int c : cols) {
+      t.ind.push_back(c);
+      t.val.push_back(v(gen));
+    }
+    t.ptr.push_back(static_cast<int>(t.ind.size()));
+  }
+  return t;
+}
+
+// The solve of one row as the solver forms it: the sum in stored order, then the right-hand
+// element minus the sum (divided by the diagonal, the first entry of a backward row).
+void SolveRow(const Triangle& t, bool upper, std::vector<double>& y, int k) {
+  const int first = t.ptr[k] + (upper ? 1 : 0);
+  double sum = 0.0;
+  for (int e = first; e < t.ptr[k + 1]; e++) sum += t.val[e] * y[t.ind[e]];
+  y[k] = upper ? (y[k] - sum) / t.val[t.ptr[k]] : y[k] - sum;
+}
+
+TEST(ParallelSolveTest, LevelSchedulesOfIrregularPatternsGiveTheSequentialBytes) {
+  const int n = 5000;
+  for (bool upper : {false, true}) {
+    const Triangle t = RandomTriangle(upper ? 11 : 12, n, upper);
+    std::vector<double> b(n);
+    std::mt19937 gen(5);
+    for (double& e : b) e = std::uniform_real_distribution<double>(-1.0, 1.0)(gen);
+    std::vector<double> one = b;
+    if (upper) {
+      for (int k = n - 1; k >= 0; k--) SolveRow(t, upper, one, k);
+    } else {
+      for (int k = 0; k < n; k++) SolveRow(t, upper, one, k);
+    }
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE(std::string(upper ? "backward, " : "forward, ") + std::to_string(threads) +
+                   " threads");
+      sparse_detail::TriangularSchedule schedule(n, t.ptr.data(), t.ind.data(), upper, threads);
+      EXPECT_GT(schedule.Levels(), 1);
+      std::vector<double> many = b;
+      int team = 0;
+#pragma omp parallel num_threads(threads)
+      {
+#pragma omp single
+        team = omp_get_num_threads();
+        if (team == threads) {
+          const int me = omp_get_thread_num();
+          schedule.Start(me);
+#pragma omp barrier
+          schedule.Run(me, [&](int k) { SolveRow(t, upper, many, k); });
+        }
+      }
+      ASSERT_EQ(team, threads);
+      EXPECT_EQ(std::memcmp(many.data(), one.data(), n * sizeof(double)), 0);
     }
   }
 }
