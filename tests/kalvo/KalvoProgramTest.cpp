@@ -19,6 +19,7 @@
 
 #include "FileContents.h"
 #include "Gridel.h"
+#include "KalvoUsageText.h"
 #include "TempFolder.h"
 
 namespace {
@@ -103,22 +104,7 @@ class KalvoProgram : public ::testing::Test {
 TEST_F(KalvoProgram, CommandLineMessagesAndStatuses) {
   const Outcome help = Start({"--help"});
   EXPECT_EQ(help.status, 1);
-  EXPECT_EQ(
-      help.out,
-      "usage: Kalvo [-h] [--linear] [-m] [-p value] [-o value] [-c value] [-s value] [--depth "
-      "value] [--quality value] [--save-settings value]\n"
-      "\t-p/--path         : path where to find the input data (Luminance and RGB "
-      "channels)(default=.)\n"
-      "\t-o/--output       : write the picture to this file (.png .tif .jpg .exr) without a "
-      "window(default=)\n"
-      "\t-c/--coefficients : gains in mode order, comma-separated; missing ones are 1(default=)\n"
-      "\t-m/--around-mean  : scale each mode around its mean\n"
-      "\t-s/--settings     : take the gains and -m from this settings file(default=)\n"
-      "\t--depth           : bits per channel for PNG and TIFF: 8 or 16(default=8)\n"
-      "\t--quality         : JPEG quality, 1 to 100(default=92)\n"
-      "\t--linear          : write linear values (EXR and TIFF only)\n"
-      "\t--save-settings   : write the settings to this file(default=)\n"
-      "\t-h/--help         : Display this help\n");
+  EXPECT_EQ(help.out, kKalvoUsage);
   EXPECT_EQ(help.err, "");
   const Outcome bad = Start({"-pdir"});
   EXPECT_EQ(bad.status, 1);
