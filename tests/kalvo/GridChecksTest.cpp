@@ -3,24 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "FpTraps.h"
 #include "GridChecks.h"
+#include "SpoiledGrids.h"
 
 namespace {
 
-double FromBits(std::uint64_t Bits) {
-  double v;
-  std::memcpy(&v, &Bits, sizeof v);
-  return v;
-}
-
-const double kQuietNaN = FromBits(0x7FF8000000000000ull);
-const double kSignallingNaN = FromBits(0x7FF4000000000000ull);
-const double kNegativeNaN = FromBits(0xFFF8000000000001ull);
+const double kQuietNaN = DoubleFromBits(0x7FF8000000000000ull);
+const double kNegativeNaN = DoubleFromBits(0xFFF8000000000001ull);
 const double kInf = std::numeric_limits<double>::infinity();
 
 TEST(GridChecks, ValuesTheEqualizerCannotComputeWith) {

@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -20,6 +18,7 @@
 #include "FileContents.h"
 #include "Gridel.h"
 #include "KalvoUsageText.h"
+#include "SpoiledGrids.h"
 #include "TempFolder.h"
 
 namespace {
@@ -138,32 +137,23 @@ TEST_F(KalvoProgram, AFailedLoadEndsWithStatus1) {
 // 1, before the window could trap on them.
 TEST_F(KalvoProgram, HostileGridsAreRefusedAtLoad) {
   const double inf = std::numeric_limits<double>::infinity();
-  std::uint64_t sBits = 0x7FF4000000000000ull;
-  double sNaN;
-  std::memcpy(&sNaN, &sBits, sizeof sNaN);
-  const struct {
-    const char* file;
-    double value;
-    std::string fault;
-  } cases[] = {
+  const SpoiledElement cases[] = {
       {"LumOut_1.bin", std::numeric_limits<double>::quiet_NaN(), "NaN, not a finite number"},
-      {"LumOut_1.bin", sNaN, "a signalling NaN, not a finite number"},
+      {"LumOut_1.bin", kSignallingNaN, "a signalling NaN, not a finite number"},
       {"LumOut_0.bin", inf, "+infinity, not a finite number"},
       {"GbyL.bin", -inf, "-infinity, not a finite number"},
-      {"RbyL.bin", sNaN, "a signalling NaN, not a finite number"},
+      {"RbyL.bin", kSignallingNaN, "a signalling NaN, not a finite number"},
       {"LumOut_0.bin", 2e38, "2e+38, beyond the largest magnitude the equalizer takes (1e+20)"},
       {"BbyL.bin", -0.5, "-0.5, and a colour ratio cannot be negative"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file + (" " + c.fault));
+    SCOPED_TRACE(c.File + (" " + c.Fault));
     WriteDecomposition(2);
-    Gridel g(dir_ + "/" + c.file);
-    g(1, 3) = c.value;
-    ASSERT_TRUE(g.BinaryWrite(dir_ + "/" + c.file));
+    ASSERT_TRUE(SpoilElement(dir_ + "/" + c.File, c.Value));
     const Outcome run = Start({"-p", dir_});
     EXPECT_EQ(run.status, 1);
-    const std::string last = "Exception never handled: cannot load " + dir_ + "/" + c.file +
-                             ": the element at row 1, column 3 is " + c.fault + ".\n";
+    const std::string last = "Exception never handled: cannot load " + dir_ + "/" + c.File +
+                             ": the element at row 1, column 3 is " + c.Fault + ".\n";
     ASSERT_GE(run.out.size(), last.size()) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
   }
