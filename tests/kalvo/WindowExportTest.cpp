@@ -4,19 +4,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <cmath>
 #include <string>
 
 #include "Gridel.h"
 #include "KalvoWidget.h"
+#include "WindowDriver.h"
 #include "floatSliderPlusImpl.h"
 
 namespace {
@@ -43,53 +40,6 @@ void WriteDecomposition(const QString& dir, int modes) {
 QByteArray Slurp(const QString& name) {
   QFile f(name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Answers the modal dialogs that open while it runs: a file dialog with `answer` typed into its
-// name field under the name filter `filter` (when not empty), a message box by noting its text.
-class ModalDriver : public QObject {
- public:
-  ModalDriver(const QString& answer, const QString& filter = QString())
-      : _answer(answer), _filter(filter) {
-    connect(&_timer, &QTimer::timeout, this, &ModalDriver::Poll);
-    _timer.start(20);
-  }
-  QStringList messages;
-  QStringList filters;
-  QString suffix;
-  int dialogs = 0;
-
- private:
-  void Poll() {
-    QWidget* w = QApplication::activeModalWidget();
-    if (auto* fd = qobject_cast<QFileDialog*>(w)) {
-      auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
-      if (edit == nullptr) return;
-      ++dialogs;
-      filters = fd->nameFilters();
-      suffix = fd->defaultSuffix();
-      if (!_filter.isEmpty()) fd->selectNameFilter(_filter);
-      edit->setText(_answer);
-      static_cast<QDialog*>(fd)->accept();
-    } else if (auto* mb = qobject_cast<QMessageBox*>(w)) {
-      messages << mb->text();
-      mb->accept();
-    }
-  }
-  QString _answer, _filter;
-  QTimer _timer;
-};
-
-QPushButton* Button(KalvoWidget& w, const QString& text) {
-  for (auto* b : w.findChildren<QPushButton*>())
-    if (b->text() == text) return b;
-  return nullptr;
-}
-
-std::vector<FloatSliderPlus*> Sliders(KalvoWidget& w) {
-  std::vector<FloatSliderPlus*> s;
-  for (auto* f : w.sliderFrame->findChildren<FloatSliderPlus*>()) s.push_back(f);
-  return s;
 }
 
 }  // namespace
