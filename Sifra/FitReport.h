@@ -6,8 +6,8 @@
 // Timings and solver outcome of one system.
 struct SolveReport {
   int Entries = 0;               // stored entries of the system
-  double CoordSeconds = 0;       // building the coordinate matrix from the triplets
-  double ConvertIluSeconds = 0;  // compressed-row conversion and ILU(0) factorisation
+  double CoordSeconds = 0;       // building the compressed-row matrix from the triplets
+  double ConvertIluSeconds = 0;  // ILU(0) factorisation
   double CgSeconds = 0;
   int CgResult = 0;     // 0 converged, 1 iteration limit reached
   int Iterations = 0;   // iterations run (the limit when not converged)

@@ -1,10 +1,14 @@
 // Envelope fitting: rows of the two envelope systems, their solves, and the clipped envelopes.
 #include "NHLSOpt.h"
 
+#include <omp.h>
+
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "CG.h"
 #include "CompRow_Mat_double.h"
@@ -159,29 +163,48 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
                               Progress);
 }
 
+namespace {
+
+// The n x n matrix of the triplets in compressed rows. The fitting appends the triplets row by
+// row, so each row keeps its stored order and the matrix is the one a coordinate matrix of the
+// triplets converts to; triplets in any other order go through that conversion.
+CompRow_Mat_double RowsOfTriplets(int n, std::vector<int>& Rows, std::vector<int>& Cols,
+                                  std::vector<double>& Vals) {
+  const int nz = static_cast<int>(Vals.size());
+  bool ByRow = nz == 0 || (Rows[0] >= 0 && Rows[nz - 1] < n);
+  for (int e = 1; e < nz && ByRow; ++e) ByRow = Rows[e - 1] <= Rows[e];
+  if (!ByRow) {
+    const Coord_Mat_double A(n, n, nz, Vals.data(), Rows.data(), Cols.data(), 0);
+    return CompRow_Mat_double(A);
+  }
+  std::vector<int> Starts(static_cast<std::size_t>(n) + 1, 0);
+  for (int e = 0; e < nz; ++e) ++Starts[Rows[e] + 1];
+  for (int i = 0; i < n; ++i) Starts[i + 1] += Starts[i];
+  return CompRow_Mat_double(n, n, nz, Vals.data(), Starts.data(), Cols.data(), 0);
+}
+
+}  // namespace
+
 void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector<double>& Vals,
               MV_Vector_double& x, MV_Vector_double& b, SolveReport* Report) {
   const int nz = static_cast<int>(Vals.size());
   if (Report) Report->Entries = nz;
   ScopedTimer CoordTime(TimingOf(Report, &SolveReport::CoordSeconds));
-  Coord_Mat_double A(n, n, nz, Vals.data(), Rows.data(), Cols.data(), 0);
-  // The matrix copied the entries: releasing the triplets now lowers the peak of a fit, which
-  // comes while this system is factored, by one system's entries (16 bytes each).
+  const CompRow_Mat_double A = RowsOfTriplets(n, Rows, Cols, Vals);
+  // The matrix copied the entries: releasing the triplets now lowers the peak of a fit by one
+  // system's entries (16 bytes each).
   std::vector<int>().swap(Rows);
   std::vector<int>().swap(Cols);
   std::vector<double>().swap(Vals);
   CoordTime.Stop();
 
-  // The compressed-row copy is needed only to factor; it is released before the solve.
   std::unique_ptr<CompRow_ILUPreconditioner_double> M;
   {
     ScopedTimer IluTime(TimingOf(Report, &SolveReport::ConvertIluSeconds));
-    const CompRow_Mat_double ARow(A);
-    M.reset(new CompRow_ILUPreconditioner_double(ARow));
+    M.reset(new CompRow_ILUPreconditioner_double(A));
   }
 
-  // Products inside the solver use the coordinate form. A solve that stops at the iteration
-  // limit is accepted with its last iterate.
+  // A solve that stops at the iteration limit is accepted with its last iterate.
   int MaxIter = CgIterationLimit;
   double Tol = CgTolerance;
   ScopedTimer CgTime(TimingOf(Report, &SolveReport::CgSeconds));
@@ -198,8 +221,38 @@ void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vecto
              std::vector<int>& ColsB, std::vector<double>& ValsA, std::vector<double>& ValsB,
              MV_Vector_double& xA, MV_Vector_double& bA, MV_Vector_double& xB, MV_Vector_double& bB,
              FitReport* Report) {
-  CGSolve1(n, RowsA, ColsA, ValsA, xA, bA, Report ? &Report->Solves[0] : nullptr);
-  CGSolve1(n, RowsB, ColsB, ValsB, xB, bB, Report ? &Report->Solves[1] : nullptr);
+  SolveReport* const ReportA = Report ? &Report->Solves[0] : nullptr;
+  SolveReport* const ReportB = Report ? &Report->Solves[1] : nullptr;
+  const int Threads = omp_get_max_threads();
+  if (Threads < 2) {
+    CGSolve1(n, RowsA, ColsA, ValsA, xA, bA, ReportA);
+    CGSolve1(n, RowsB, ColsB, ValsB, xB, bB, ReportB);
+    return;
+  }
+  // The systems are independent: B is converted, factored and solved on a thread of its own
+  // beside A, each with half the threads. Every solve gives the bytes of a single-threaded one.
+  const int ThreadsA = (Threads + 1) / 2;
+  const int ThreadsB = Threads - ThreadsA;
+  std::exception_ptr FailureB;
+  std::thread SolverB([&] {
+    try {
+      omp_set_num_threads(ThreadsB);
+      CGSolve1(n, RowsB, ColsB, ValsB, xB, bB, ReportB);
+    } catch (...) {
+      FailureB = std::current_exception();
+    }
+  });
+  omp_set_num_threads(ThreadsA);
+  try {
+    CGSolve1(n, RowsA, ColsA, ValsA, xA, bA, ReportA);
+  } catch (...) {
+    omp_set_num_threads(Threads);
+    SolverB.join();
+    throw;
+  }
+  omp_set_num_threads(Threads);
+  SolverB.join();
+  if (FailureB) std::rethrow_exception(FailureB);
 }
 
 void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& LowerEnv,

@@ -59,7 +59,8 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
 void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector<double>& Vals,
               MV_Vector_double& x, MV_Vector_double& b, SolveReport* Report = nullptr);
 
-// Solves system A, then system B, with CGSolve1.
+// Solves system A and system B with CGSolve1: one after the other on one thread, side by side
+// with half the threads each otherwise (the same results).
 void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vector<int>& RowsB,
              std::vector<int>& ColsB, std::vector<double>& ValsA, std::vector<double>& ValsB,
              MV_Vector_double& xA, MV_Vector_double& bA, MV_Vector_double& xB, MV_Vector_double& bB,

@@ -1,5 +1,6 @@
 // Sifra, the decomposer: Sifra [options] [--] <picture> [<number of modes>] [Linear|linear]
 #include <Magick++.h>
+#include <malloc.h>
 
 #include <iostream>
 
@@ -10,6 +11,11 @@
 int main(int argc, char** argv) {
   // A division by zero or an invalid operation anywhere in the run ends the process.
   EnableFpTraps();
+  // Blocks above the allocator's initial threshold (128 KiB) keep coming straight from the
+  // system and going back to it when freed. By default the threshold rises after the first large
+  // free, and the arrays that the envelope solvers' threads free then stay in those threads'
+  // heaps: a higher peak for the same arrays.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   {
     // The image library computes with NaN and infinities on purpose.
     const ScopedFpTraps LibraryTraps(0);

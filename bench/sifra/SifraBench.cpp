@@ -6,7 +6,7 @@
 // is every hardware thread), pinned with taskset to the given cores when --cpus is given: wall
 // time, speed-up over the first count, peak resident memory. Then, unless --no-fits, the same
 // decomposition in this process (one thread) with one report per envelope fit (detection, rows,
-// coordinate matrix, conversion + ILU, CG, clipping; CG iterations and final relative residual of
+// compressed-row matrix, ILU, CG, clipping; CG iterations and final relative residual of
 // each system), and the arrays that must coexist at the fit's peak.
 #include <Magick++.h>
 #include <fcntl.h>
@@ -82,20 +82,21 @@ ChildRun RunSifra(const fs::path& Dir, const std::string& Picture, int NumModes,
   return Run;
 }
 
-// Bytes of the arrays that coexist while system A of a fit is factored, the peak of a fit: the
-// job's grids (four image grids, the decomposition input, the results so far, the engine's
-// working grids), the fit's mark copies, B's triplet list (A's is released once its coordinate
-// matrix holds it), x and b of both systems, and A's coordinate matrix, compressed-row copy and
-// ILU factors.
+// Bytes of the arrays that coexist at the peak of a fit on one thread, while system A is converted
+// or solved: the job's grids (four image grids, the decomposition input, the results so far, the
+// engine's working grids), the fit's mark copies, B's triplet list, x and b of both systems, A's
+// compressed-row matrix, and either A's triplets with the row starts (while converting) or A's
+// ILU factors with the solver's four work vectors (A's triplets are released once the matrix
+// holds them).
 double CoexistingBytes(long n, int ResultsSoFar, long EntriesA, long EntriesB) {
   const double Grid = 8.0 * n;
   const double Grids = (4 + 1 + ResultsSoFar + 7 + 2) * Grid;  // H R marks(2) envs(2) M; copies(2)
   const double Triplets = 16.0 * EntriesB;
   const double Vectors = 4 * Grid;
-  const double Coord = 16.0 * EntriesA;
   const double CompRow = 12.0 * EntriesA + 4.0 * (n + 1);
-  const double Ilu = 12.0 * EntriesA + 8.0 * (n + 1);
-  return Grids + Triplets + Vectors + Coord + CompRow + Ilu;
+  const double Converting = 16.0 * EntriesA + 4.0 * (n + 1);
+  const double Solving = 12.0 * EntriesA + 8.0 * (n + 1) + 4 * Grid;
+  return Grids + Triplets + Vectors + CompRow + (Converting > Solving ? Converting : Solving);
 }
 
 void Bench(double MegaPixels, const Settings& S) {
@@ -151,7 +152,7 @@ void Bench(double MegaPixels, const Settings& S) {
   std::cout.rdbuf(Console);
 
   std::printf(
-      "fit  K win  extrema(min/max) |  total  detect  rows  coord  conv+ILU     CG  clip |"
+      "fit  K win  extrema(min/max) |  total  detect  rows    csr       ILU     CG  clip |"
       " other%% | A: it  resid      B: it  resid\n");
   double Peak = 0;
   for (std::size_t k = 0; k < Reports.size(); ++k) {

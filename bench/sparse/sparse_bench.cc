@@ -2,6 +2,7 @@
 // ("wizard:", scaled to 512 x 512 and 1024 x 1024), and against the read-once
 // bounds: the time to read once every array an operation must read.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <Eigen/Sparse>
 #include <Eigen/SparseCore>
@@ -259,23 +260,58 @@ void BM_Eigen_TriangularSolves(benchmark::State& state) {
 
 const int kIterations = 195;
 
+// The decomposer's solve (compressed rows, ILU(0), 195 iterations) on range(1) threads; the
+// bytes of the iterate are the same for every thread count.
 void BM_CG(benchmark::State& state) {
   Problem& p = Get(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(threads);
   int iterations = 0;
   double reached = 0;
   for (auto _ : state) {
     MV_Vector_double x(p.n, 0.0);
     int maxIter = kIterations;
     double tol = 1e-6;
-    const int result = CG(*p.A, x, p.b, *p.M, maxIter, tol);
+    const int result = CG(*p.R, x, p.b, *p.M, maxIter, tol);
     iterations = result == 0 ? maxIter : kIterations;
     reached = tol;
     benchmark::DoNotOptimize(&x(0));
   }
+  omp_set_num_threads(before);
+  state.counters["threads"] = threads;
   state.counters["iterations"] = iterations;
   state.counters["resid"] = reached;
   state.counters["seconds_per_iteration"] = benchmark::Counter(
       iterations * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  Describe(state, p);
+}
+
+// The serial part of one CG iteration: the sums whose order is fixed, as the solver forms them
+// on one thread (p.q, then r.r and r.z in one pass). Divided by the iteration time of BM_CG it is
+// the fraction no thread count can shorten.
+void BM_SerialReductions(benchmark::State& state) {
+  Problem& p = Get(state.range(0));
+  const int n = p.n;
+  std::vector<double> r(n), z(n), q(n), pv(n);
+  for (int k = 0; k < n; k++) {
+    r[k] = 1e-3 * (k % 101);
+    z[k] = 2e-3 * (k % 89);
+    q[k] = 1e-3 * (k % 37);
+    pv[k] = 1e-3 * (k % 53);
+  }
+  for (auto _ : state) {
+    double pq = 0.0, rr = 0.0, rz = 0.0;
+    for (int k = 0; k < n; k++) pq += pv[k] * q[k];
+    for (int k = 0; k < n; k++) {
+      rr += r[k] * r[k];
+      rz += r[k] * z[k];
+    }
+    benchmark::DoNotOptimize(pq);
+    benchmark::DoNotOptimize(rr);
+    benchmark::DoNotOptimize(rz);
+  }
+  state.SetBytesProcessed(state.iterations() * 4 * 8 * static_cast<int64_t>(n));
   Describe(state, p);
 }
 
@@ -327,7 +363,11 @@ BENCHMARK(BM_Eigen_IncompleteLUT_Build) SIZES;
 BENCHMARK(BM_IluSolve) SIZES;
 BENCHMARK(BM_Eigen_TriangularSolves) SIZES;
 BENCHMARK(BM_ReadOnce_CGIteration) SIZES;
-BENCHMARK(BM_CG) SIZES;
+BENCHMARK(BM_CG)
+    ->ArgsProduct({{512, 1024}, {1, 2, 4, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialReductions) SIZES;
 BENCHMARK(BM_Eigen_CG) SIZES;
 
 }  // namespace

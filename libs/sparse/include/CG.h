@@ -66,6 +66,7 @@ int CG(const Matrix& A, Vector& x, const Vector& b, const Preconditioner& M, int
 }
 
 class Coord_Mat_double;
+class CompRow_Mat_double;
 class CompRow_ILUPreconditioner_double;
 
 // The instance the decomposer runs, with the same arithmetic in the same order
@@ -75,6 +76,14 @@ class CompRow_ILUPreconditioner_double;
 template <>
 int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
     const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+    const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol);
+
+// The same for a compressed-row matrix: every iterate bit for bit that of the
+// template, its work vectors allocated once; with more than one thread the
+// iterations run on an OpenMP team with the same results.
+template <>
+int CG<CompRow_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
+    const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
     const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol);
 
 #endif

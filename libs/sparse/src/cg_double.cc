@@ -1,16 +1,29 @@
-// Conjugate gradient for a coordinate matrix with the compressed-row ILU(0)
-// preconditioner. Step for step the template of CG.h: every element of every
-// vector is computed by the same operations in the same order, and each
-// reduction adds its terms one at a time in ascending index order, so the
-// results agree bit for bit. The first iteration goes through the class
-// operations, which report mismatched sizes exactly as the template would;
-// after it all sizes are known to agree and the later iterations work in place.
+// Conjugate gradient for a coordinate or compressed-row matrix with the
+// compressed-row ILU(0) preconditioner. Step for step the template of CG.h:
+// every element of every vector is computed by the same operations in the same
+// order, and each reduction adds its terms one at a time in ascending index
+// order, so the results agree bit for bit. The first iteration goes through the
+// class operations, which report mismatched sizes exactly as the template
+// would; after it all sizes are known to agree and the later iterations work in
+// place.
+//
+// With more than one thread the iterations after the first run in one parallel
+// region (see ParallelCG below); every element is still computed by the same
+// operations in the same order, so the iterates are bit for bit those of one
+// thread, whatever the number of threads.
+#include <omp.h>
+
+#include <cfenv>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "CG.h"
+#include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
 #include "spblas.h"
+#include "triangular_schedule.h"
 
 namespace {
 
@@ -58,24 +71,249 @@ void SolveUpperInPlace(const CompRow_ILUPreconditioner_double& M, MV_Vector_doub
           n, 0.0, &z(0) + 1, n, nullptr, n);
 }
 
-}  // namespace
+// A thread of a parallel region runs with the caller's floating-point traps
+// for the region's lifetime: the pool's threads may have been started by a
+// library that runs with traps off, and they keep serving such libraries.
+class CallerTraps {
+ public:
+  explicit CallerTraps(int traps) : own_(fegetexcept()), traps_(traps) {
+    if (own_ != traps_) Set(traps_);
+  }
+  ~CallerTraps() {
+    if (own_ != traps_) Set(own_);
+  }
+  CallerTraps(const CallerTraps&) = delete;
+  CallerTraps& operator=(const CallerTraps&) = delete;
 
-template <>
-int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
-    const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
-    const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
-  double resid;
-  double normb = norm(b);
-  MV_Vector_double r = b - A * x;
+ private:
+  static void Set(int traps) {
+    fedisableexcept(FE_ALL_EXCEPT);
+    feclearexcept(traps);
+    feenableexcept(traps);
+  }
+  int own_, traps_;
+};
 
-  if (normb == 0.0) normb = 1;
+// Below this many rows per thread the waits between the steps of an iteration
+// cost more than the rows: smaller systems are solved on fewer threads, the
+// smallest on the calling thread alone.
+const int kMinRowsPerThread = 2048;
 
-  if ((resid = norm(r) / normb) <= tol) {
-    tol = resid;
-    max_iter = 0;
-    return 0;
+// Threads for a system of n rows: the team size of the caller's next parallel
+// region, as far as the rows justify it.
+int TeamSize(int n) {
+  const int most = omp_get_max_threads();
+  const int useful = n / kMinRowsPerThread;
+  return useful < most ? (useful > 1 ? useful : 1) : most;
+}
+
+// First of the `parts` contiguous shares of `count` items that share t starts at.
+int ShareStart(int count, int t, int parts) {
+  return static_cast<int>(static_cast<long>(count) * t / parts);
+}
+
+// The rows of A as the parallel product reads them: row k's terms are
+// val[start[k] - base .. start[k + 1] - base - 1] at the columns col[...], in
+// stored order. Without start, A is a coordinate matrix whose rows are not
+// contiguous, and one thread forms the product through the kernel.
+struct ProductRows {
+  const int* start = nullptr;
+  int base = 0;
+  const int* col = nullptr;
+  const double* val = nullptr;
+  const Coord_Mat_double* scattered = nullptr;
+};
+
+// The iterations of the specialisations below on `threads` threads of one
+// parallel region, entered after iteration 1 has gone through the class
+// operations up to p.q. Each iteration:
+//   p = z + beta p, then q = A p        rows in fixed shares; a row's terms in
+//                                       stored order (coordinates sorted by row)
+//   p.q                                 one thread, ascending
+//   r -= alpha q, z = L^-1 r            one pass in the forward level schedule
+//   z = U^-1 z                          backward level schedule
+//   r.r and the next r.z  ||  x += alpha p
+// The two sums of the last step are formed by one thread in a single
+// ascending pass while the other threads update x; they are the reductions of
+// the single-threaded code in its order. The next r.z is formed before the
+// convergence test instead of after it, which changes nothing but when it is
+// computed; after the last permitted iteration it is not formed at all.
+int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, MV_Vector_double& x,
+               MV_Vector_double& r, MV_Vector_double& z, MV_Vector_double& p, MV_Vector_double& q,
+               double rho, double pq, double normb, double resid, int threads, int& max_iter,
+               double& tol) {
+  using sparse_detail::TriangularSchedule;
+  const int n = r.size();
+  double* const xv = &x(0);
+  double* const rv = &r(0);
+  double* const zv = &z(0);
+  double* const pv = &p(0);
+  double* const qv = &q(0);
+  const double* const av = A.val;
+  const int* const ci = A.col;
+  const int* const as = A.start;
+  const int ab = A.base;
+  const double* const lv = M.l_val().size() ? &M.l_val()(0) : nullptr;
+  const int* const lc = M.l_colind().size() ? &M.l_colind()(0) : nullptr;
+  const int* const lp = &M.l_rowptr()(0);
+  const double* const uv = &M.u_val()(0);
+  const int* const uc = &M.u_colind()(0);
+  const int* const up = &M.u_rowptr()(0);
+  const int maxIterations = max_iter;
+  const double tolerance = tol;
+
+  // Results of the single-thread steps, read by all after the barrier that follows.
+  double pqShared = pq, rrShared = 0.0, rzShared = 0.0;
+  int result = 1, iterations = 0;
+  double finalResid = resid;
+  // Made for the team asked for; remade inside should the runtime give fewer.
+  std::unique_ptr<TriangularSchedule> lower(new TriangularSchedule(n, lp, lc, false, threads));
+  std::unique_ptr<TriangularSchedule> upper(new TriangularSchedule(n, up, uc, true, threads));
+  std::vector<int> rowShare(threads + 1);
+  for (int s = 0; s <= threads; s++) rowShare[s] = ShareStart(n, s, threads);
+  const int traps = fegetexcept();
+
+#pragma omp parallel num_threads(threads)
+  {
+    const CallerTraps guard(traps);
+    const int t = omp_get_thread_num();
+    if (omp_get_num_threads() != threads) {
+#pragma omp single
+      {
+        const int given = omp_get_num_threads();
+        lower.reset(new TriangularSchedule(n, lp, lc, false, given));
+        upper.reset(new TriangularSchedule(n, up, uc, true, given));
+        rowShare.resize(given + 1);
+        for (int s = 0; s <= given; s++) rowShare[s] = ShareStart(n, s, given);
+      }
+    }
+    const int team = lower->Threads();
+    double rhoNow = rho, rhoPrev = 0.0, residNow = resid;
+    for (int i = 1;; i++) {
+      if (i > 1) {
+        if (rhoPrev == 0.0) break;  // breakdown: beta would divide by zero
+        const double beta = rhoNow / rhoPrev;
+#pragma omp for schedule(static)
+        for (int k = 0; k < n; k++) pv[k] = zv[k] + pv[k] * beta;
+        if (as) {
+          for (int k = rowShare[t]; k < rowShare[t + 1]; k++) {
+            double sum = 0.0;
+            const int end = as[k + 1] - ab;
+            for (int e = as[k] - ab; e < end; e++) sum += pv[ci[e]] * av[e];
+            qv[k] = sum;
+          }
+        } else if (t == 0) {
+          for (int k = 0; k < n; k++) qv[k] = 0.0;
+          CoordProductInto(*A.scattered, p, q);
+        }
+#pragma omp barrier
+#pragma omp single
+        {
+          double sum = 0.0;
+          for (int k = 0; k < n; k++) sum += pv[k] * qv[k];
+          pqShared = sum;
+        }
+      }
+      const double pqNow = pqShared;
+      if (pqNow == 0.0) break;  // breakdown: alpha would divide by zero
+      const double alpha = rhoNow / pqNow;
+      const bool last = i >= maxIterations;
+
+      lower->Start(t);
+      upper->Start(t);
+#pragma omp barrier
+      // Row k of the forward substitution needs only r(k) and earlier rows of z.
+      lower->Run(t, [&](int k) {
+        const double rk = rv[k] - qv[k] * alpha;
+        rv[k] = rk;
+        double sum = 0.0;
+        for (int e = lp[k]; e < lp[k + 1]; e++) sum += lv[e] * zv[lc[e]];
+        zv[k] = rk - sum;
+      });
+#pragma omp barrier
+      if (!last) {
+        // In place: U's first entry in a row is its diagonal.
+        upper->Run(t, [&](int k) {
+          const int s = up[k];
+          double sum = 0.0;
+          for (int e = s + 1; e < up[k + 1]; e++) sum += uv[e] * zv[uc[e]];
+          zv[k] = (zv[k] - sum) / uv[s];
+        });
+#pragma omp barrier
+      }
+
+      if (t == 0) {
+        double rr = 0.0, rz = 0.0;
+        if (last) {
+          for (int k = 0; k < n; k++) rr += rv[k] * rv[k];
+        } else {
+          for (int k = 0; k < n; k++) {
+            const double rk = rv[k];
+            rr += rk * rk;
+            rz += rk * zv[k];
+          }
+        }
+        rrShared = rr;
+        rzShared = rz;
+      }
+      if (t > 0 || team == 1) {
+        const int workers = team > 1 ? team - 1 : 1;
+        const int w = team > 1 ? t - 1 : 0;
+        const int kEnd = ShareStart(n, w + 1, workers);
+        for (int k = ShareStart(n, w, workers); k < kEnd; k++) xv[k] += pv[k] * alpha;
+      }
+#pragma omp barrier
+      residNow = std::sqrt(rrShared) / normb;
+      if (residNow <= tolerance) {
+        if (t == 0) {
+          result = 0;
+          iterations = i;
+        }
+        break;
+      }
+      if (last) break;
+      rhoPrev = rhoNow;
+      rhoNow = rzShared;
+    }
+    if (t == 0) finalResid = residNow;
   }
 
+  tol = finalResid;
+  if (result == 0) max_iter = iterations;
+  return result;
+}
+
+// p := z + beta p, then q := A p, for a coordinate matrix: q is cleared in the
+// same pass, as the kernel adds to it.
+void NextDirectionAndProduct(const Coord_Mat_double& A, const MV_Vector_double& z, double beta,
+                             MV_Vector_double& p, MV_Vector_double& q) {
+  const int n = p.size();
+  for (int k = 0; k < n; k++) {
+    p(k) = z(k) + p(k) * beta;  // z + beta * p
+    q(k) = 0.0;
+  }
+  CoordProductInto(A, p, q);
+}
+
+// The same for compressed rows: the kernel writes every element of q, each
+// sum starting at +0.0.
+void NextDirectionAndProduct(const CompRow_Mat_double& A, const MV_Vector_double& z, double beta,
+                             MV_Vector_double& p, MV_Vector_double& q) {
+  const int n = p.size();
+  for (int k = 0; k < n; k++) p(k) = z(k) + p(k) * beta;  // z + beta * p
+  const int rows = A.dim(0), cols = A.dim(1);
+  if (rows == 0) return;
+  const int descra[3] = {0, 0, 0};
+  dcsrmm_(0, rows, 1, cols, 1.0, descra, A.NumNonzeros() ? &A.val(0) : nullptr,
+          A.NumNonzeros() ? &A.col_ind(0) : nullptr, &A.row_ptr(0), &p(0) + 1, cols, 0.0, &q(0),
+          rows, nullptr, rows);
+}
+
+// The iterations on the calling thread alone, entered after the start's
+// residual has been found above the tolerance.
+template <class Matrix>
+int SequentialCG(const Matrix& A, const CompRow_ILUPreconditioner_double& M, MV_Vector_double& x,
+                 MV_Vector_double& r, double normb, double resid, int& max_iter, double& tol) {
   const int n = r.size();
   MV_Vector_double z(n), p(n), q(n);
   double rho_1 = 0.0;
@@ -96,11 +334,7 @@ int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, dou
     } else {
       if (rho_1 == 0.0) break;  // breakdown: beta would divide by zero
       const double beta = rho / rho_1;
-      for (int k = 0; k < n; k++) {
-        p(k) = z(k) + p(k) * beta;  // z + beta * p
-        q(k) = 0.0;
-      }
-      CoordProductInto(A, p, q);
+      NextDirectionAndProduct(A, z, beta, p, q);
     }
 
     const double pq = dot(p, q);
@@ -134,4 +368,87 @@ int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, dou
 
   tol = resid;
   return 1;
+}
+
+}  // namespace
+
+template <>
+int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
+    const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+    const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
+  double resid;
+  double normb = norm(b);
+  MV_Vector_double r = b - A * x;
+
+  if (normb == 0.0) normb = 1;
+
+  if ((resid = norm(r) / normb) <= tol) {
+    tol = resid;
+    max_iter = 0;
+    return 0;
+  }
+
+  const int n = r.size();
+  const int team = TeamSize(n);
+  if (team > 1 && max_iter >= 1) {
+    MV_Vector_double z = M.solve(r);
+    const double rho = dot(r, z);
+    MV_Vector_double p = z;
+    MV_Vector_double q = A * p;
+    const double pq = dot(p, q);
+    // Entries sorted by row: the row of every entry is implied by where its row
+    // starts, and the product reads 12 bytes per entry instead of 16.
+    const int nz = A.NumNonzeros();
+    bool sorted = nz == 0 || (A.row_ind(0) >= 0 && A.row_ind(nz - 1) < n);
+    for (int e = 1; e < nz && sorted; e++) sorted = A.row_ind(e - 1) <= A.row_ind(e);
+    std::vector<int> rowStart;
+    ProductRows rows;
+    if (sorted) {
+      rowStart.resize(n + 1);
+      int e = 0;
+      for (int k = 0; k <= n; k++) {
+        while (e < nz && A.row_ind(e) < k) e++;
+        rowStart[k] = e;
+      }
+      rows.start = rowStart.data();
+      rows.col = nz > 0 ? &A.col_ind(0) : nullptr;
+      rows.val = nz > 0 ? &A.val(0) : nullptr;
+    } else {
+      rows.scattered = &A;
+    }
+    return ParallelCG(rows, M, x, r, z, p, q, rho, pq, normb, resid, team, max_iter, tol);
+  }
+
+  return SequentialCG(A, M, x, r, normb, resid, max_iter, tol);
+}
+
+template <>
+int CG<CompRow_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
+    const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+    const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
+  double resid;
+  double normb = norm(b);
+  MV_Vector_double r = b - A * x;
+
+  if (normb == 0.0) normb = 1;
+
+  if ((resid = norm(r) / normb) <= tol) {
+    tol = resid;
+    max_iter = 0;
+    return 0;
+  }
+  const int team = TeamSize(r.size());
+  if (team == 1 || max_iter < 1) return SequentialCG(A, M, x, r, normb, resid, max_iter, tol);
+
+  MV_Vector_double z = M.solve(r);
+  const double rho = dot(r, z);
+  MV_Vector_double p = z;
+  MV_Vector_double q = A * p;
+  const double pq = dot(p, q);
+  ProductRows rows;
+  rows.start = &A.row_ptr(0);
+  rows.base = A.row_ptr(0);
+  rows.col = A.NumNonzeros() > 0 ? &A.col_ind(0) : nullptr;
+  rows.val = A.NumNonzeros() > 0 ? &A.val(0) : nullptr;
+  return ParallelCG(rows, M, x, r, z, p, q, rho, pq, normb, resid, team, max_iter, tol);
 }

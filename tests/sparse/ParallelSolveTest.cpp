@@ -1,0 +1,255 @@
+// The decomposer's solver (coordinate or compressed-row matrix, compressed-row
+// ILU(0), CG) gives the bytes of the single-threaded coordinate solve with 1,
+// 2, 3 and 8 threads: iterate, final residual,
+// iteration count and result, on the envelope systems of a real photo crop
+// (extrema as constraints, and random constraints too), stopped by the
+// iteration limit and by convergence; and on entries stored out of row order.
+#include <Magick++.h>
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CG.h"
+#include "CompRow_Mat_double.h"
+#include "Coord_Mat_double.h"
+#include "ILUPreconditioner_double.h"
+#include "ImageReading.h"
+#include "NHLSOpt.h"
+#include "envelope_system.h"
+#include "triangular_schedule.h"
+
+namespace {
+
+struct Outcome {
+  int result = 0;
+  int iterations = 0;
+  double residual = 0;
+  std::vector<double> x;
+};
+
+// Solves from x = 0 with `threads` threads, the matrix in coordinates or in compressed rows.
+Outcome Solve(const EnvelopeSystem& s, int threads, int maxIter, double tol,
+              bool compressed = false) {
+  std::vector<int> r = s.r, c = s.c;
+  std::vector<double> v = s.v;
+  const int n = static_cast<int>(s.b.size());
+  const Coord_Mat_double A(n, n, static_cast<int>(v.size()), v.data(), r.data(), c.data(), 0);
+  const CompRow_ILUPreconditioner_double M{CompRow_Mat_double(A)};
+  const MV_Vector_double b(const_cast<double*>(s.b.data()), n);
+  MV_Vector_double x(n, 0.0);
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  Outcome o;
+  o.iterations = maxIter;
+  o.residual = tol;
+  if (compressed) {
+    o.result = CG(CompRow_Mat_double(A), x, b, M, o.iterations, o.residual);
+  } else {
+    o.result = CG(A, x, b, M, o.iterations, o.residual);
+  }
+  omp_set_num_threads(before);
+  o.x.assign(&x(0), &x(0) + n);
+  return o;
+}
+
+// ln(0.1 + L) of the Rows x Cols crop at (Row0, Col0) of the rose photo read at three times its
+// size (210 x 138): big enough that the solver runs on 8 threads.
+Gridel EnlargedRoseCrop(int Row0, int Col0, int Rows, int Cols) {
+  Magick::InitializeMagick(nullptr);
+  Gridel RbyL(0, 0), GbyL(0, 0), BbyL(0, 0), L(0, 0);
+  ReadImage("rose:[210x138]", RbyL, GbyL, BbyL, L);
+  Gridel Crop(Rows, Cols);
+  for (int r = 0; r < Rows; ++r)
+    for (int c = 0; c < Cols; ++c) Crop(r, c) = std::log(0.1 + L(Row0 + r, Col0 + c));
+  return Crop;
+}
+
+// The envelope systems of a real photo crop as the fitting builds them: its
+// minima and maxima (window 3) as constraints, and with pRandom > 0 every pixel
+// also constrained with that probability, from draws of a fixed seed.
+EnvelopeSystem FitSystem(const Gridel& signal, bool upper, double pRandom, unsigned seed) {
+  const int rows = signal.NRows(), cols = signal.NCols(), n = rows * cols;
+  ExtremumList mins, maxs;
+  signal.StationaryPointsStatistical(mins, maxs, 1e-5 * signal.GetDR(), 3, 0);
+  Gridel minMarks(rows, cols), maxMarks(rows, cols);
+  for (const auto& p : mins) minMarks(p.first, p.second) = -1.0;
+  for (const auto& p : maxs) maxMarks(p.first, p.second) = 1.0;
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<double> draws(2 * static_cast<std::size_t>(n));
+  for (double& d : draws) d = u(gen);
+  EnvelopeSystems both = BuildEnvelopeSystems(signal, minMarks, maxMarks, pRandom, pRandom, 1.0,
+                                              false, &draws, nullptr);
+  EnvelopeTriplets& t = upper ? both.B : both.A;
+  const MV_Vector_double& b = upper ? both.bB : both.bA;
+  EnvelopeSystem sys;
+  sys.rows = rows;
+  sys.cols = cols;
+  sys.r = std::move(t.Rows);
+  sys.c = std::move(t.Cols);
+  sys.v = std::move(t.Vals);
+  sys.b.assign(&b(0), &b(0) + n);
+  sys.constrained = static_cast<int>((upper ? maxs : mins).size());
+  return sys;
+}
+
+// The same entries stored in a shuffled order (products then add every row's
+// terms in that order, so the rows must not be split across threads).
+EnvelopeSystem Shuffled(const EnvelopeSystem& s, unsigned seed) {
+  std::vector<std::size_t> order(s.v.size());
+  for (std::size_t e = 0; e < order.size(); e++) order[e] = e;
+  std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+  EnvelopeSystem t = s;
+  for (std::size_t e = 0; e < order.size(); e++) {
+    t.r[e] = s.r[order[e]];
+    t.c[e] = s.c[order[e]];
+    t.v[e] = s.v[order[e]];
+  }
+  return t;
+}
+
+struct Case {
+  const char* name;
+  std::function<EnvelopeSystem()> system;
+  int maxIter;
+  double tol;
+  int expectedResult;  // 0: stops by convergence, 1: at the iteration limit
+};
+
+TEST(ParallelSolveTest, EveryThreadCountGivesTheBytesOfOneThread) {
+  const Gridel crop = EnlargedRoseCrop(5, 41, 128, 128);
+  ASSERT_EQ(crop.NRows() * crop.NCols(), 8 * 2048);
+  const EnvelopeSystem lower = FitSystem(crop, false, 0.0, 1);
+  const EnvelopeSystem upper = FitSystem(crop, true, 0.0, 1);
+  const EnvelopeSystem lowerRandom = FitSystem(crop, false, 0.2, 7);
+  const EnvelopeSystem upperRandom = FitSystem(crop, true, 0.2, 8);
+  const EnvelopeSystem logo = BuildEnvelopeSystem("logo:", 128);
+  ASSERT_GT(lower.constrained, 0);
+  ASSERT_GT(upper.constrained, 0);
+  const Case cases[] = {
+      {"rose: crop, lower, iteration limit", [&] { return lower; }, 25, 1e-12, 1},
+      {"rose: crop, lower, converges", [&] { return lower; }, 100, 5e-2, 0},
+      {"rose: crop, upper, converges", [&] { return upper; }, 100, 1e-2, 0},
+      {"rose: crop, random constraints, lower, iteration limit", [&] { return lowerRandom; }, 5,
+       1e-12, 1},
+      {"rose: crop, random constraints, upper, converges", [&] { return upperRandom; }, 100, 1e-4,
+       0},
+      {"logo: minima, 3 iterations", [&] { return logo; }, 3, 1e-6, 1},
+      {"logo: minima, 1 iteration", [&] { return logo; }, 1, 1e-6, 1},
+      {"logo: entries out of row order", [&] { return Shuffled(logo, 3); }, 100, 5e-2, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const EnvelopeSystem s = k.system();
+    // The solver gives each thread at least 2048 rows.
+    ASSERT_GE(s.b.size(), 8u * 2048);
+    const Outcome one = Solve(s, 1, k.maxIter, k.tol);
+    EXPECT_EQ(one.result, k.expectedResult);
+    if (k.expectedResult == 0) {
+      EXPECT_GT(one.iterations, 3);
+    }
+    for (int threads : {1, 2, 3, 8}) {
+      for (bool compressed : {false, true}) {
+        if (threads == 1 && !compressed) continue;
+        SCOPED_TRACE(std::to_string(threads) +
+                     (compressed ? " threads, compressed rows" : " threads"));
+        const Outcome many = Solve(s, threads, k.maxIter, k.tol, compressed);
+        EXPECT_EQ(many.result, one.result);
+        EXPECT_EQ(many.iterations, one.iterations);
+        EXPECT_EQ(std::memcmp(&many.residual, &one.residual, sizeof(double)), 0);
+        ASSERT_EQ(many.x.size(), one.x.size());
+        EXPECT_EQ(std::memcmp(many.x.data(), one.x.data(), one.x.size() * sizeof(double)), 0);
+      }
+    }
+  }
+}
+
+// A random triangular pattern in compressed rows: every row reads up to 6 rows below it (forward)
+// or above it (backward, after its diagonal), near ones and far ones, some rows none at all.
+struct Triangle {
+  std::vector<int> ptr, ind;
+  std::vector<double> val;
+};
+
+Triangle RandomTriangle(unsigned seed, int n, bool upper) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> v(-0.4, 0.4);
+  Triangle t;
+  t.ptr.push_back(0);
+  for (int k = 0; k < n; k++) {
+    if (upper) {
+      t.ind.push_back(k);
+      t.val.push_back(1.5 + v(gen));
+    }
+    const int reach = upper ? n - 1 - k : k;
+    const int count = reach > 0 ? static_cast<int>(gen() % 7) : 0;
+    std::vector<int> cols;
+    for (int c = 0; c < count; c++) {
+      const int d = 1 + static_cast<int>(gen() % (c % 2 ? reach : (reach < 80 ? reach : 80)));
+      cols.push_back(upper ? k + d : k - d);
+    }
+    std::sort(cols.begin(), cols.end());
+    cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+    for (int c : cols) {
+      t.ind.push_back(c);
+      t.val.push_back(v(gen));
+    }
+    t.ptr.push_back(static_cast<int>(t.ind.size()));
+  }
+  return t;
+}
+
+// The solve of one row as the solver forms it: the sum in stored order, then the right-hand
+// element minus the sum (divided by the diagonal, the first entry of a backward row).
+void SolveRow(const Triangle& t, bool upper, std::vector<double>& y, int k) {
+  const int first = t.ptr[k] + (upper ? 1 : 0);
+  double sum = 0.0;
+  for (int e = first; e < t.ptr[k + 1]; e++) sum += t.val[e] * y[t.ind[e]];
+  y[k] = upper ? (y[k] - sum) / t.val[t.ptr[k]] : y[k] - sum;
+}
+
+TEST(ParallelSolveTest, LevelSchedulesOfIrregularPatternsGiveTheSequentialBytes) {
+  const int n = 5000;
+  for (bool upper : {false, true}) {
+    const Triangle t = RandomTriangle(upper ? 11 : 12, n, upper);
+    std::vector<double> b(n);
+    std::mt19937 gen(5);
+    for (double& e : b) e = std::uniform_real_distribution<double>(-1.0, 1.0)(gen);
+    std::vector<double> one = b;
+    if (upper) {
+      for (int k = n - 1; k >= 0; k--) SolveRow(t, upper, one, k);
+    } else {
+      for (int k = 0; k < n; k++) SolveRow(t, upper, one, k);
+    }
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE(std::string(upper ? "backward, " : "forward, ") + std::to_string(threads) +
+                   " threads");
+      sparse_detail::TriangularSchedule schedule(n, t.ptr.data(), t.ind.data(), upper, threads);
+      EXPECT_GT(schedule.Levels(), 1);
+      std::vector<double> many = b;
+      int team = 0;
+#pragma omp parallel num_threads(threads)
+      {
+#pragma omp single
+        team = omp_get_num_threads();
+        if (team == threads) {
+          const int me = omp_get_thread_num();
+          schedule.Start(me);
+#pragma omp barrier
+          schedule.Run(me, [&](int k) { SolveRow(t, upper, many, k); });
+        }
+      }
+      ASSERT_EQ(team, threads);
+      EXPECT_EQ(std::memcmp(many.data(), one.data(), n * sizeof(double)), 0);
+    }
+  }
+}
+
+}  // namespace
