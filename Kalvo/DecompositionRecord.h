@@ -1,7 +1,8 @@
 // DecompositionRecord: the record a decomposition run leaves beside its grid files,
-// "decomposition.txt": key = value lines (path, width, height, modes, domain, threads, seconds,
-// version, ...). The equalizer reads it when present to check the domain and to name the
-// picture; a folder without one is an older decomposition and loads as before.
+// "decomposition.txt": key = value lines (picture, width, height, modes, domain, threads,
+// seconds, version, as Sifra writes them). The equalizer reads it when present to check the
+// domain and to give the picture's size; a folder without one is an older decomposition and
+// loads as before.
 #ifndef DECOMPOSITIONRECORD_H
 #define DECOMPOSITIONRECORD_H
 

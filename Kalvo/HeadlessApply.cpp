@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "AtomicFile.h"
 #include "DecompositionLoad.h"
+#include "DecompositionRecord.h"
 #include "FpTraps.h"
 #include "GainRange.h"
 #include "ImageExport.h"
@@ -77,6 +79,12 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
   auto d = std::make_unique<LoadedDecomposition>(LoadDecomposition(r.path, hw));
   const std::size_t M = d->modes.size();
   const int rows = d->rows, cols = d->cols;
+  // The window says this in red; a batch export must not turn it into pictures without a word.
+  const auto record = ReadDecompositionRecord(r.path);
+  if (record && record->LinearDomain())
+    std::cerr << "Kalvo: warning: " << r.path
+              << "/decomposition.txt says domain = linear, but the equalizer recomposes the modes "
+                 "as log luminance: the picture made is not the decomposed one\n";
 
   KalvoSettings use;
   use.gains.assign(M, 1.0f);

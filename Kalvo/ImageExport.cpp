@@ -132,6 +132,9 @@ EncodedPicture EncodePicture(const QuantizedPicture& q, const ExportOptions& o) 
   img.magick(FormatName(o.format));
   img.depth(o.format == ImageFormat::Jpeg ? 8 : static_cast<std::size_t>(q.depth));
   if (o.format == ImageFormat::Jpeg) img.quality(static_cast<std::size_t>(o.quality));
+  // The PNG encoder would otherwise store 16-bit samples that happen to be 8-bit levels (an
+  // untouched recomposition of an 8-bit photo) in 8 bits or a palette: asked for 16, give 16.
+  if (o.format == ImageFormat::Png && q.depth == 16) img.defineValue("png", "bit-depth", "16");
   // What the values are: the gamma attribute (PNG's gAMA chunk) and a comment every format
   // keeps. No sRGB chunk: it would claim the sRGB curve, which these values do not follow.
   img.renderingIntent(Magick::UndefinedIntent);

@@ -1,8 +1,10 @@
 // Pattro's operations: the row stripes picture and the three further image makers.
 #include "PattroOps.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -93,9 +95,15 @@ int RowPickCopy(int argc, const PattroArgs& args) {
   try {
     const std::vector<Magick::PixelPacket> row = PixelBlock(in, 0, y, W, 1);
     Magick::Image out = WhitePicture(W, H);
-    // Without the file the run goes on; only the dump is lost.
+    // Without the file the run goes on; only the dump is lost, and the user is told so.
+    errno = 0;
     std::ofstream dump(kDumpName, std::ios::out | std::ios::trunc);
     dumping = static_cast<bool>(dump);
+    if (!dumping)
+      std::cerr << "Cannot write the row dump \"" << kDumpName << "\""
+                << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())
+                << "; the picture is made without it (run Pattro in a folder that holds output/)."
+                << std::endl;
     for (std::size_t x = 0; x < W; ++x) {
       const double r = QuantumToFraction(row[x].red);
       const double g = QuantumToFraction(row[x].green);

@@ -45,17 +45,21 @@ std::string WriteFailure(const std::string& name, const std::exception& e) {
 
 bool LoadPicture(const std::string& name, Magick::Image& picture) {
   const ScopedFpTraps traps(0);
-  bool read = false;
+  // "Error loading" alone does not say whether the file is missing, damaged or of an unknown
+  // format: the library's reason follows on standard error, as Sifra gives it.
+  std::string failure;
   try {
     picture.read(name);
-    read = true;
   } catch (const Magick::Warning&) {
     // A warning still leaves a picture behind; the checks below decide whether it is usable.
-    read = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    failure = e.what();
   }
-  if (!read || !picture.isValid() || picture.columns() == 0 || picture.rows() == 0) {
+  if (failure.empty() && (!picture.isValid() || picture.columns() == 0 || picture.rows() == 0))
+    failure = "the picture has no pixels or is not valid";
+  if (!failure.empty()) {
     std::cout << "Error loading " << name << std::endl;
+    std::cerr << "Cannot read the picture \"" << name << "\": " << failure << std::endl;
     return false;
   }
   // The library turns a NaN into black and an infinity into white without a word.

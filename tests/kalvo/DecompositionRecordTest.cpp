@@ -11,7 +11,7 @@ namespace {
 TEST(DecompositionRecord, KeysValuesSizeAndDomain) {
   TempFolder dir;
   std::ofstream(dir.File("decomposition.txt")) << "# written last by the decomposer\n"
-                                               << "path = photos/my picture.jpg\n"
+                                               << "picture = photos/my picture.jpg\n"
                                                << "width=4000\n"
                                                << "  height =   3000  \n"
                                                << "modes = 6\n"
@@ -20,7 +20,7 @@ TEST(DecompositionRecord, KeysValuesSizeAndDomain) {
                                                << "threads = 8\nseconds = 512.25\nversion = 1.2\n";
   const auto r = ReadDecompositionRecord(dir.Path().string());
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(r->Get("path"), "photos/my picture.jpg");
+  EXPECT_EQ(r->Get("picture"), "photos/my picture.jpg");
   EXPECT_EQ(r->Get("modes"), "6");
   EXPECT_EQ(r->Get("seconds"), "512.25");
   EXPECT_EQ(r->Get("absent"), "");

@@ -198,6 +198,21 @@ TEST_F(HeadlessApply, ExrIsWhatSaveExrWritesForTheWindowsBuffer) {
   EXPECT_TRUE(above);
 }
 
+// A record saying the modes are linear is said as the window says it; the picture is made all
+// the same, exactly as without the record.
+TEST_F(HeadlessApply, ALinearDomainRecordIsSaidOnStandardError) {
+  ASSERT_EQ(Run({"-p", data_, "-o", "plain.png"}).Status, 0);
+  std::ofstream(data_ + "/decomposition.txt") << "picture = p.png\nmodes = 2\ndomain = linear\n";
+  const RunResult o = Run({"-p", data_, "-o", "lin.png"});
+  ASSERT_EQ(o.Status, 0) << o.Err;
+  EXPECT_EQ(o.Err, "Kalvo: warning: " + data_ +
+                       "/decomposition.txt says domain = linear, but the equalizer recomposes the "
+                       "modes as log luminance: the picture made is not the decomposed one\n");
+  EXPECT_EQ(ReadFile(dir_.File("lin.png")), ReadFile(dir_.File("plain.png")));
+  std::ofstream(data_ + "/decomposition.txt") << "picture = p.png\nmodes = 2\ndomain = log\n";
+  EXPECT_EQ(Run({"-p", data_, "-o", "log.png"}).Err, "");
+}
+
 TEST_F(HeadlessApply, SavedSettingsAppliedGiveTheSameFile) {
   RunResult o = Run({"-p", data_, "-c", "1.25,0.1,-1", "-m", "--save-settings", "s.kalvo"});
   ASSERT_EQ(o.Status, 0) << o.Err;

@@ -254,7 +254,12 @@ TEST_F(PattroOpsTest, UnusableInputsGiveErrorLoadingAndWriteNothing) {
 TEST_F(PattroOpsTest, RowPickCopyGoesOnWithoutTheDumpFolder) {
   std::filesystem::remove("output");
   MakePicture("in.png", 2, 1, [](std::size_t, std::size_t) { return Rgb16{0, 0, 0}; });
+  testing::internal::CaptureStderr();
   EXPECT_EQ(RowPickCopy(5, {"word", "in.png", "0", "out.png"}), 0);
+  // Said, not silent: the file it names, the reason, and what to do.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot write the row dump \"output/dumprow.txt\": No such file or directory; the "
+            "picture is made without it (run Pattro in a folder that holds output/).\n");
   EXPECT_TRUE(Exists("out.png"));
 }
 

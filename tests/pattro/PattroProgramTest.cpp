@@ -44,8 +44,14 @@ TEST_F(PattroProgramTest, FailuresEndWithStatusOneAndWriteNothing) {
   const struct {
     std::vector<std::string> args;
     std::string out, err;
+    bool wholeErr = true;  // false: err is how standard error starts
   } cases[] = {
-      {{"w", "missing.png", "0", "x.png"}, "Error loading missing.png\n", ""},
+      // The library's reason follows; its wording beyond the cause is the library's own.
+      {{"w", "missing.png", "0", "x.png"},
+       "Error loading missing.png\n",
+       "Cannot read the picture \"missing.png\": Pattro: unable to open image `missing.png': No "
+       "such file or directory",
+       false},
       {{"w", "rose photo.png", "46", "x.png"},
        "",
        "Row index 46 is outside the picture \"rose photo.png\" of height 46 (rows 0 to 45).\n"},
@@ -60,7 +66,12 @@ TEST_F(PattroProgramTest, FailuresEndWithStatusOneAndWriteNothing) {
     const RunResult r = RunPattro(c.args);
     EXPECT_EQ(r.Status, 1) << (c.args.empty() ? "" : c.args[1]);
     EXPECT_EQ(r.Out, c.out);
-    EXPECT_EQ(r.Err, c.err);
+    if (c.wholeErr) {
+      EXPECT_EQ(r.Err, c.err);
+    } else {
+      EXPECT_EQ(r.Err.rfind(c.err, 0), 0u) << r.Err;
+      EXPECT_TRUE(!r.Err.empty() && r.Err.back() == '\n') << r.Err;
+    }
     EXPECT_FALSE(Exists("x.png"));
     EXPECT_FALSE(Exists("output/dumprow.txt"));
   }

@@ -61,6 +61,11 @@ TEST(SifraCommandLine, OptionsBeforeThePicture) {
   EXPECT_EQ(Command.Settings.Progress, ProgressStyle::Lines);
   EXPECT_TRUE(Command.ExitZero);
 
+  // The usage names both styles: fraction, the default, undoes an earlier lines.
+  EXPECT_EQ(Read({"--progress", "lines", "--progress=fraction", "p.png"}).Settings.Progress,
+            ProgressStyle::Fraction);
+  EXPECT_NE(std::string(SifraUsage).find("--progress STYLE"), std::string::npos);
+
   // The last of a repeated option counts; -j takes its value attached too.
   const SifraCommand Again = Read({"-j", "2", "-j8", "--output=a", "-ob", "p.png"});
   ASSERT_EQ(Again.What, SifraCommand::Kind::Run) << Again.Refusal;
