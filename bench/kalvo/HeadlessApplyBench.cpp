@@ -229,45 +229,30 @@ void BM_HeadlessApply(benchmark::State& state) {
   std::remove(output.c_str());
 }
 
+// Every stage in wall-clock milliseconds.
+void InMilliseconds(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// The stages that write a file: 16-bit TIFF (jpeg:0) and JPEG (jpeg:1).
+void TiffAndJpeg(benchmark::internal::Benchmark* b) {
+  b->ArgName("jpeg")->Arg(0)->Arg(1)->Apply(InMilliseconds);
+}
+
 // First: a child forked later from this process would count the stages' arrays resident here
 // in its peak memory before it starts the program.
-BENCHMARK(BM_HeadlessApply)
-    ->ArgName("jpeg")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_HeadlessApply)->Apply(TiffAndJpeg)->Iterations(3);
 BENCHMARK(BM_ReadGridFilesOnce)
     ->ArgName("parallel")
     ->Arg(0)
     ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->Apply(InMilliseconds)
     ->Iterations(5);
-BENCHMARK(BM_LoadDecomposition)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Recompose)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Quantize)
-    ->ArgName("depth")
-    ->Arg(16)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK(BM_Encode)
-    ->ArgName("jpeg")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_Write)
-    ->ArgName("jpeg")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+BENCHMARK(BM_LoadDecomposition)->Apply(InMilliseconds)->Iterations(5);
+BENCHMARK(BM_Recompose)->Apply(InMilliseconds)->Iterations(5);
+BENCHMARK(BM_Quantize)->ArgName("depth")->Arg(16)->Arg(8)->Apply(InMilliseconds)->Iterations(5);
+BENCHMARK(BM_Encode)->Apply(TiffAndJpeg)->Iterations(3);
+BENCHMARK(BM_Write)->Apply(TiffAndJpeg)->Iterations(5);
 
 }  // namespace
 
