@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "DecompositionFiles.h"
 #include "DecompositionLoad.h"
 #include "FpTraps.h"
 #include "ImageExport.h"
@@ -59,26 +60,16 @@ class Fixture {
     std::filesystem::create_directory(_folder);
     // Smooth fields with some texture, as a decomposition of a photograph has: ratios near 1,
     // modes that sum to the log of a luminance in (0, 1].
-    std::vector<double> row(kCols);
-    const auto write = [&](const std::string& name, auto value) {
-      std::ofstream out(name, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(&kRows), 4);
-      out.write(reinterpret_cast<const char*>(&kCols), 4);
-      for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kCols; ++c) row[c] = value(r, c);
-        out.write(reinterpret_cast<const char*>(row.data()), kCols * sizeof(double));
-      }
-    };
-    for (int ch = 0; ch < 3; ++ch)
-      write(_folder + "/" + "RGB"[ch] + "byL.bin", [&](int r, int c) {
-        return 0.8 + 0.2 * ch + 0.1 * std::sin(0.01 * r + 0.013 * c + ch);
-      });
-    for (int k = 0; k < kModes; ++k) {
-      const double scale = 0.05 * (k + 1), freq = 0.5 / (1 << k);
-      write(_folder + "/LumOut_" + std::to_string(k) + ".bin", [&](int r, int c) {
-        return (k == kModes - 1 ? -1.0 : 0.0) + scale * std::sin(freq * r) * std::cos(freq * c);
-      });
-    }
+    const bool written = WriteDecompositionFiles(
+        _folder, kRows, kCols, kModes,
+        [](int ch, int r, int c) {
+          return 0.8 + 0.2 * ch + 0.1 * std::sin(0.01 * r + 0.013 * c + ch);
+        },
+        [](int k, int r, int c) {
+          const double scale = 0.05 * (k + 1), freq = 0.5 / (1 << k);
+          return (k == kModes - 1 ? -1.0 : 0.0) + scale * std::sin(freq * r) * std::cos(freq * c);
+        });
+    if (!written) std::abort();
   }
   std::string _root, _folder;
 };
