@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "DecompositionFiles.h"
 #include "ExrRead.h"
 #include "FileContents.h"
 #include "Gridel.h"
@@ -41,19 +42,12 @@ class HeadlessApply : public ::testing::Test {
 
   // Ratios around 1 and modes that drive some pixels beyond white.
   void Write(int modes, const std::string& folder) {
-    for (int c = 0; c < 3; ++c) {
-      Gridel g(kRows, kCols);
-      for (int r = 0; r < kRows; ++r)
-        for (int j = 0; j < kCols; ++j) g(r, j) = 0.6 + 0.2 * c + 0.03 * ((r * 7 + j * 3 + c) % 11);
-      ASSERT_TRUE(g.BinaryWrite(folder + "/" + "RGB"[c] + "byL.bin"));
-    }
-    for (int k = 0; k < modes; ++k) {
-      Gridel m(kRows, kCols);
-      for (int r = 0; r < kRows; ++r)
-        for (int j = 0; j < kCols; ++j)
-          m(r, j) = (k == modes - 1 ? -0.2 : 0.0) + 0.31 * std::sin(1.7 * r + 0.9 * j + k);
-      ASSERT_TRUE(m.BinaryWrite(folder + "/LumOut_" + std::to_string(k) + ".bin"));
-    }
+    ASSERT_TRUE(WriteDecompositionFiles(
+        folder, kRows, kCols, modes,
+        [](int c, int r, int j) { return 0.6 + 0.2 * c + 0.03 * ((r * 7 + j * 3 + c) % 11); },
+        [modes](int k, int r, int j) {
+          return (k == modes - 1 ? -0.2 : 0.0) + 0.31 * std::sin(1.7 * r + 0.9 * j + k);
+        }));
   }
 
   // The window's picture for these gains: its loading, its recomposition.

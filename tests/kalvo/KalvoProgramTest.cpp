@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "DecompositionFiles.h"
 #include "FileContents.h"
 #include "Gridel.h"
 #include "KalvoUsageText.h"
@@ -41,17 +42,9 @@ class KalvoProgram : public ::testing::Test {
   void TearDown() override { folder_.reset(); }
 
   void WriteDecomposition(int modes, int rows = 6, int cols = 8) {
-    Gridel g(rows, cols);
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) g(r, c) = 0.5 + 0.05 * (r + c);
-    for (const char* n : {"RbyL.bin", "GbyL.bin", "BbyL.bin"})
-      ASSERT_TRUE(g.BinaryWrite(dir_ + "/" + n));
-    for (int k = 0; k < modes; ++k) {
-      Gridel m(rows, cols);
-      for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) m(r, c) = -0.3 + 0.1 * k + 0.01 * r * c;
-      ASSERT_TRUE(m.BinaryWrite(dir_ + "/LumOut_" + std::to_string(k) + ".bin"));
-    }
+    ASSERT_TRUE(WriteDecompositionFiles(
+        dir_, rows, cols, modes, [](int, int r, int c) { return 0.5 + 0.05 * (r + c); },
+        [](int k, int r, int c) { return -0.3 + 0.1 * k + 0.01 * r * c; }));
   }
 
   // Forks Kalvo with args in dir_, its streams going to out_ and err_; -1 (and a failure)

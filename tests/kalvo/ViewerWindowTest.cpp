@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "CapturedStream.h"
+#include "DecompositionFiles.h"
 #include "ExrRead.h"
 #include "FastRecompose.h"
 #include "Gridel.h"
@@ -39,30 +40,14 @@
 
 namespace {
 
-// A grid file written row by row: int32 rows, int32 columns, the doubles, little-endian.
-void WriteGrid(const QString& name, int rows, int cols, double (*value)(int, int)) {
-  std::ofstream out(QFile::encodeName(name).toStdString(), std::ios::binary);
-  const std::int32_t head[2] = {rows, cols};
-  out.write(reinterpret_cast<const char*>(head), sizeof head);
-  std::vector<double> row(cols);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) row[c] = value(r, c);
-    out.write(reinterpret_cast<const char*>(row.data()), cols * sizeof(double));
-  }
-  QVERIFY(out.good());
-}
-
 void WriteDecomposition(
     const QString& dir, int rows, int cols, int modes, double (*mode)(int, int) = [](int r, int c) {
       return -0.7 + 0.2 * std::sin(0.05 * r + 0.03 * c);
     }) {
-  for (const char* n : {"RbyL.bin", "GbyL.bin", "BbyL.bin"})
-    WriteGrid(dir + "/" + n, rows, cols,
-              [](int r, int c) { return 0.8 + 0.001 * ((r + c) % 300); });
-  for (int k = 0; k < modes; ++k)
-    WriteGrid(
-        dir + QString("/LumOut_%1.bin").arg(k), rows, cols,
-        k == 0 ? mode : [](int, int) { return 0.05; });
+  QVERIFY(WriteDecompositionFiles(
+      QFile::encodeName(dir).toStdString(), rows, cols, modes,
+      [](int, int r, int c) { return 0.8 + 0.001 * ((r + c) % 300); },
+      [mode](int k, int r, int c) { return k == 0 ? mode(r, c) : 0.05; }));
 }
 
 void WriteRecord(const QString& dir, const std::string& text) {

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <string>
 
-#include "Gridel.h"
+#include "DecompositionFiles.h"
 #include "KalvoWidget.h"
 #include "WindowDriver.h"
 #include "floatSliderPlusImpl.h"
@@ -22,19 +22,10 @@ const int kRows = 5;
 const int kCols = 8;
 
 void WriteDecomposition(const QString& dir, int modes) {
-  const std::string p = dir.toStdString() + "/";
-  for (int c = 0; c < 3; ++c) {
-    Gridel g(kRows, kCols);
-    for (int r = 0; r < kRows; ++r)
-      for (int j = 0; j < kCols; ++j) g(r, j) = 0.7 + 0.25 * c + 0.02 * ((r * 5 + j + c) % 7);
-    QVERIFY(g.BinaryWrite(p + "RGB"[c] + "byL.bin"));
-  }
-  for (int k = 0; k < modes; ++k) {
-    Gridel m(kRows, kCols);
-    for (int r = 0; r < kRows; ++r)
-      for (int j = 0; j < kCols; ++j) m(r, j) = -0.1 + 0.3 * std::cos(1.3 * r + 0.7 * j + 2 * k);
-    QVERIFY(m.BinaryWrite(p + "LumOut_" + std::to_string(k) + ".bin"));
-  }
+  QVERIFY(WriteDecompositionFiles(
+      dir.toStdString(), kRows, kCols, modes,
+      [](int c, int r, int j) { return 0.7 + 0.25 * c + 0.02 * ((r * 5 + j + c) % 7); },
+      [](int k, int r, int j) { return -0.1 + 0.3 * std::cos(1.3 * r + 0.7 * j + 2 * k); }));
 }
 
 QByteArray Slurp(const QString& name) {
