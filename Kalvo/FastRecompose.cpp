@@ -6,12 +6,11 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cfenv>
 #include <cstddef>
 #include <cstring>
 #include <thread>
 
-#include "FpTraps.h"
+#include "ThreadSplit.h"
 
 namespace {
 
@@ -146,27 +145,6 @@ inline std::uint32_t Byte(float v) {
   return static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 255.0f + 0.5f));
 }
 
-// Runs rows(y0, y1) over fixed, equal bands of rows, one per thread; the caller's trap mask
-// holds in every worker.
-template <typename Rows>
-void SplitRows(int count, unsigned threads, Rows rows) {
-  const int t = std::max(1, std::min(static_cast<int>(threads), count));
-  if (t <= 1) {
-    rows(0, count);
-    return;
-  }
-  const int band = (count + t - 1) / t;
-  const int traps = fegetexcept();
-  std::vector<std::thread> pool;
-  for (int w = 1; w < t; ++w)
-    pool.emplace_back([=, &rows] {
-      const ScopedFpTraps sameTraps(traps);
-      rows(std::min(count, w * band), std::min(count, (w + 1) * band));
-    });
-  rows(0, std::min(count, band));
-  for (auto& th : pool) th.join();
-}
-
 template <typename Sink>
 void Run(const PlaneSet& planes, const FastRecomposeSettings& set, const PixelRect& rect,
          unsigned threads, Sink sink) {
@@ -178,7 +156,7 @@ void Run(const PlaneSet& planes, const FastRecomposeSettings& set, const PixelRe
   const Job job{planes, c, mu, static_cast<float>(1.0 / static_cast<double>(set.gamma)),
                 set.showWhat};
   const int width = rect.Width();
-  SplitRows(rect.Height(), threads, [&](int r0, int r1) {
+  BandsOnThreads(rect.Height(), threads, [&](int r0, int r1) {
     StripOut strip;
     for (int r = r0; r < r1; ++r) {
       const std::size_t row = static_cast<std::size_t>(rect.y0 + r) * planes.w;

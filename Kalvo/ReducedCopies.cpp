@@ -3,11 +3,9 @@
 #include "ReducedCopies.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
-#include <thread>
 
-#include "FpTraps.h"
+#include "ThreadSplit.h"
 
 std::vector<float> HalvePlane(const float* src, int w, int h) {
   const int hw = (w + 1) / 2;
@@ -32,25 +30,6 @@ std::vector<float> HalvePlane(const float* src, int w, int h) {
   }
   return dst;
 }
-
-namespace {
-
-// job(i) for i in [0, count), spread over up to `threads` threads under the caller's traps.
-template <typename Job>
-void EachOnThreads(std::size_t count, unsigned threads, Job job) {
-  const std::size_t t = std::max<std::size_t>(1, std::min<std::size_t>(threads, count));
-  const int traps = fegetexcept();
-  std::vector<std::thread> pool;
-  for (std::size_t w = 1; w < t; ++w)
-    pool.emplace_back([=, &job] {
-      const ScopedFpTraps sameTraps(traps);
-      for (std::size_t i = w; i < count; i += t) job(i);
-    });
-  for (std::size_t i = 0; i < count; i += t) job(i);
-  for (auto& th : pool) th.join();
-}
-
-}  // namespace
 
 ReducedCopies::ReducedCopies(const PlaneSet& full, float gamma, unsigned threads) {
   _levels.push_back(full);

@@ -3,25 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <cstdint>
-#include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "FpTraps.h"
 #include "GridChecks.h"
+#include "SpoiledGrids.h"
 
 namespace {
 
-double FromBits(std::uint64_t Bits) {
-  double v;
-  std::memcpy(&v, &Bits, sizeof v);
-  return v;
-}
-
-const double kQuietNaN = FromBits(0x7FF8000000000000ull);
-const double kSignallingNaN = FromBits(0x7FF4000000000000ull);
-const double kNegativeNaN = FromBits(0xFFF8000000000001ull);
+const double kQuietNaN = DoubleFromBits(0x7FF8000000000000ull);
+const double kNegativeNaN = DoubleFromBits(0xFFF8000000000001ull);
 const double kInf = std::numeric_limits<double>::infinity();
+
+// What CheckGridValues refuses G with, "" when it takes it.
+std::string Refusal(const Gridel& G, const std::string& Name, GridRole Role) {
+  try {
+    CheckGridValues(G, Name, Role);
+    return "";
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+}
 
 TEST(GridChecks, ValuesTheEqualizerCannotComputeWith) {
   const struct {
@@ -60,22 +64,12 @@ TEST(GridChecks, TheFirstBadElementInRowOrderIsNamed) {
   G(1, 3) = kSignallingNaN;
   G(1, 2) = -1.0;  // fine in a mode, not in a ratio
   const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
-  try {
-    CheckGridValues(G, "dir/LumOut_2.bin", GridRole::Mode);
-    FAIL() << "not refused";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(),
-                 "cannot load dir/LumOut_2.bin: the element at row 1, column 3 is a signalling "
-                 "NaN, not a finite number.");
-  }
-  try {
-    CheckGridValues(G, "dir/GbyL.bin", GridRole::Ratio);
-    FAIL() << "not refused";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(),
-                 "cannot load dir/GbyL.bin: the element at row 1, column 2 is -1, and a colour "
-                 "ratio cannot be negative.");
-  }
+  EXPECT_EQ(Refusal(G, "dir/LumOut_2.bin", GridRole::Mode),
+            "cannot load dir/LumOut_2.bin: the element at row 1, column 3 is a signalling NaN, "
+            "not a finite number.");
+  EXPECT_EQ(Refusal(G, "dir/GbyL.bin", GridRole::Ratio),
+            "cannot load dir/GbyL.bin: the element at row 1, column 2 is -1, and a colour ratio "
+            "cannot be negative.");
   G(1, 3) = G(2, 0) = G(1, 2) = 0.25;
   EXPECT_NO_THROW(CheckGridValues(G, "x", GridRole::Ratio));
 }

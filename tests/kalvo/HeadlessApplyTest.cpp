@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>  // unsetenv
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "DecompositionFiles.h"
 #include "ExrRead.h"
 #include "FileContents.h"
 #include "Gridel.h"
@@ -24,6 +24,7 @@
 #include "KalvoWidget.h"
 #include "Recompose.h"
 #include "RunProgram.h"
+#include "SpoiledGrids.h"
 #include "TempFolder.h"
 
 namespace {
@@ -41,19 +42,12 @@ class HeadlessApply : public ::testing::Test {
 
   // Ratios around 1 and modes that drive some pixels beyond white.
   void Write(int modes, const std::string& folder) {
-    for (int c = 0; c < 3; ++c) {
-      Gridel g(kRows, kCols);
-      for (int r = 0; r < kRows; ++r)
-        for (int j = 0; j < kCols; ++j) g(r, j) = 0.6 + 0.2 * c + 0.03 * ((r * 7 + j * 3 + c) % 11);
-      ASSERT_TRUE(g.BinaryWrite(folder + "/" + "RGB"[c] + "byL.bin"));
-    }
-    for (int k = 0; k < modes; ++k) {
-      Gridel m(kRows, kCols);
-      for (int r = 0; r < kRows; ++r)
-        for (int j = 0; j < kCols; ++j)
-          m(r, j) = (k == modes - 1 ? -0.2 : 0.0) + 0.31 * std::sin(1.7 * r + 0.9 * j + k);
-      ASSERT_TRUE(m.BinaryWrite(folder + "/LumOut_" + std::to_string(k) + ".bin"));
-    }
+    ASSERT_TRUE(WriteDecompositionFiles(
+        folder, kRows, kCols, modes,
+        [](int c, int r, int j) { return 0.6 + 0.2 * c + 0.03 * ((r * 7 + j * 3 + c) % 11); },
+        [modes](int k, int r, int j) {
+          return (k == modes - 1 ? -0.2 : 0.0) + 0.31 * std::sin(1.7 * r + 0.9 * j + k);
+        }));
   }
 
   // The window's picture for these gains: its loading, its recomposition.
@@ -87,6 +81,24 @@ class HeadlessApply : public ::testing::Test {
     for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
       names.insert(e.path().filename().string());
     return names;
+  }
+
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+  };
+
+  // Each command line ends with status 1 and its message on standard error, and leaves the
+  // folder's files as they were.
+  void ExpectRefused(const std::vector<Refusal>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::PrintToString(c.args));
+      const auto before = Files();
+      const RunResult r = Run(c.args);
+      EXPECT_EQ(r.Status, 1);
+      EXPECT_EQ(r.Err, c.message);
+      EXPECT_EQ(Files(), before);
+    }
   }
 
   TempFolder dir_;
@@ -236,10 +248,7 @@ TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
   std::ofstream(dir_.File("photo.kalvo")) << "\x89PNG\r\n";
   std::filesystem::create_directory(dir_.File("empty"));
   const std::string o = "out.png";
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
+  ExpectRefused({
       {{"-p", "nowhere", "-o", o},
        "Kalvo: cannot read decomposition folder nowhere: No such file or directory\n"},
       {{"-p", "empty", "-o", o},
@@ -268,15 +277,7 @@ TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
        "Kalvo: cannot write no folder/s.kalvo: No such file or directory\n"},
       {{"-p", data_, "-c", "1"}, "Kalvo: -c/--coefficients needs -o or --save-settings\n"},
       {{"-p", data_, "--save-settings", "s.kalvo", "--depth", "16"}, "Kalvo: --depth needs -o\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    const auto before = Files();
-    const RunResult r = Run(c.args);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, c.message);
-    EXPECT_EQ(Files(), before);
-  }
+  });
 }
 
 // Grids no decomposition writes, and gains beyond the sliders: refused like the window refuses
@@ -284,16 +285,9 @@ TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
 // of a copy of the decomposition.
 TEST_F(HeadlessApply, HostileGridsAndGainsAreRefused) {
   const double inf = std::numeric_limits<double>::infinity();
-  const std::uint64_t sBits = 0x7FF4000000000000ull;
-  double sNaN;
-  std::memcpy(&sNaN, &sBits, sizeof sNaN);
-  const struct {
-    const char* file;
-    double value;
-    std::string fault;
-  } grids[] = {
+  const SpoiledElement grids[] = {
       {"LumOut_1.bin", std::numeric_limits<double>::quiet_NaN(), "NaN, not a finite number"},
-      {"LumOut_2.bin", sNaN, "a signalling NaN, not a finite number"},
+      {"LumOut_2.bin", kSignallingNaN, "a signalling NaN, not a finite number"},
       {"LumOut_0.bin", -inf, "-infinity, not a finite number"},
       {"GbyL.bin", inf, "+infinity, not a finite number"},
       {"LumOut_0.bin", 2e38, "2e+38, beyond the largest magnitude the equalizer takes (1e+20)"},
@@ -301,27 +295,19 @@ TEST_F(HeadlessApply, HostileGridsAndGainsAreRefused) {
   };
   const std::string bad = dir_.File("bad");
   for (const auto& g : grids) {
-    SCOPED_TRACE(g.file + (" " + g.fault));
+    SCOPED_TRACE(g.File + (" " + g.Fault));
     std::filesystem::remove_all(bad);
     std::filesystem::copy(data_, bad);
-    Gridel grid(bad + "/" + g.file);
-    grid(1, 3) = g.value;
-    ASSERT_TRUE(grid.BinaryWrite(bad + "/" + g.file));
-    const auto before = Files();
-    const RunResult r = Run({"-p", "bad", "-o", "out.png"});
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "Kalvo: cannot load bad/" + std::string(g.file) +
-                         ": the element at row 1, column 3 is " + g.fault + ".\n");
-    EXPECT_EQ(Files(), before);
+    ASSERT_TRUE(SpoilElement(bad + "/" + g.File, g.Value));
+    ExpectRefused({{{"-p", "bad", "-o", "out.png"},
+                    "Kalvo: cannot load bad/" + std::string(g.File) +
+                        ": the element at row 1, column 3 is " + g.Fault + ".\n"}});
   }
   std::filesystem::remove_all(bad);
 
   std::ofstream(dir_.File("wide.kalvo")) << "# Kalvo equalizer settings\nformat = 1\nmodes = 3\n"
                                             "gains = 1, 4, 1\n";
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } gains[] = {
+  ExpectRefused({
       {{"-p", data_, "-o", "out.png", "-c", "1,3.5"},
        "Kalvo: -c 1,3.5: the gain 3.5 of mode 1 is outside the sliders' range, -1 to 3\n"},
       {{"-p", data_, "-o", "out.png", "-c", "1,-1.25"},
@@ -332,15 +318,7 @@ TEST_F(HeadlessApply, HostileGridsAndGainsAreRefused) {
        "Kalvo: wide.kalvo: the gain 4 of mode 1 is outside the sliders' range, -1 to 3\n"},
       {{"-p", data_, "--save-settings", "s.kalvo", "-c", "9"},
        "Kalvo: -c 9: the gain 9 of mode 0 is outside the sliders' range, -1 to 3\n"},
-  };
-  for (const auto& c : gains) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    const auto before = Files();
-    const RunResult r = Run(c.args);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, c.message);
-    EXPECT_EQ(Files(), before);
-  }
+  });
   // The range itself is accepted.
   EXPECT_EQ(Run({"-p", data_, "-o", "ends.png", "-c", "3,-1,3", "-m"}).Status, 0);
 }

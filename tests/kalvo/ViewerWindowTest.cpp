@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -20,78 +19,39 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
 #include <cmath>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CapturedStream.h"
+#include "DecompositionFiles.h"
 #include "ExrRead.h"
 #include "FastRecompose.h"
 #include "Gridel.h"
 #include "KalvoWidget.h"
 #include "MyViewer.h"
 #include "Recompose.h"
+#include "WindowDriver.h"
 #include "floatSliderPlusImpl.h"
 
 namespace {
-
-// A grid file written row by row: int32 rows, int32 columns, the doubles, little-endian.
-void WriteGrid(const QString& name, int rows, int cols, double (*value)(int, int)) {
-  std::ofstream out(QFile::encodeName(name).toStdString(), std::ios::binary);
-  const std::int32_t head[2] = {rows, cols};
-  out.write(reinterpret_cast<const char*>(head), sizeof head);
-  std::vector<double> row(cols);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) row[c] = value(r, c);
-    out.write(reinterpret_cast<const char*>(row.data()), cols * sizeof(double));
-  }
-  QVERIFY(out.good());
-}
 
 void WriteDecomposition(
     const QString& dir, int rows, int cols, int modes, double (*mode)(int, int) = [](int r, int c) {
       return -0.7 + 0.2 * std::sin(0.05 * r + 0.03 * c);
     }) {
-  for (const char* n : {"RbyL.bin", "GbyL.bin", "BbyL.bin"})
-    WriteGrid(dir + "/" + n, rows, cols,
-              [](int r, int c) { return 0.8 + 0.001 * ((r + c) % 300); });
-  for (int k = 0; k < modes; ++k)
-    WriteGrid(
-        dir + QString("/LumOut_%1.bin").arg(k), rows, cols,
-        k == 0 ? mode : [](int, int) { return 0.05; });
+  QVERIFY(WriteDecompositionFiles(
+      QFile::encodeName(dir).toStdString(), rows, cols, modes,
+      [](int, int r, int c) { return 0.8 + 0.001 * ((r + c) % 300); },
+      [mode](int k, int r, int c) { return k == 0 ? mode(r, c) : 0.05; }));
 }
 
 void WriteRecord(const QString& dir, const std::string& text) {
   std::ofstream(QFile::encodeName(dir + "/decomposition.txt").toStdString()) << text;
-}
-
-// Collects what goes to standard error while it lives.
-class CaptureCerr {
- public:
-  CaptureCerr() : _old(std::cerr.rdbuf(_buf.rdbuf())) {}
-  ~CaptureCerr() { std::cerr.rdbuf(_old); }
-  QString Text() const { return QString::fromStdString(_buf.str()); }
-
- private:
-  std::ostringstream _buf;
-  std::streambuf* _old;
-};
-
-std::vector<FloatSliderPlus*> Sliders(KalvoWidget& w) {
-  std::vector<FloatSliderPlus*> s;
-  for (auto* f : w.sliderFrame->findChildren<FloatSliderPlus*>()) s.push_back(f);
-  return s;
-}
-
-QPushButton* Button(QWidget& w, const QString& text) {
-  for (auto* b : w.findChildren<QPushButton*>())
-    if (b->text() == text) return b;
-  return nullptr;
 }
 
 // The view's pixel at view coordinates (vx, vy) (y up), as drawn.
@@ -105,26 +65,6 @@ void Wheel(QWidget* w, QPoint at, int delta) {
                 Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(w, &e);
 }
-
-// Answers the save dialog with `answer`.
-class SaveAs : public QObject {
- public:
-  explicit SaveAs(const QString& answer) : _answer(answer) {
-    connect(&_timer, &QTimer::timeout, this, [this] {
-      if (auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-        if (auto* edit = fd->findChild<QLineEdit*>("fileNameEdit")) {
-          edit->setText(_answer);
-          static_cast<QDialog*>(fd)->accept();
-        }
-      }
-    });
-    _timer.start(20);
-  }
-
- private:
-  QString _answer;
-  QTimer _timer;
-};
 
 }  // namespace
 
@@ -343,7 +283,7 @@ class ViewerWindowTest : public QObject {
     Recompose(in, {3, 1, 1}, false, 2.2f, ShowEqualized, pix.data());
     const QString name = dir.filePath("saved.exr");
     {
-      SaveAs answer(name);
+      ModalDriver answer(name);
       Button(w, "Save EXR image")->click();
     }
     const ExrPicture file = ReadExr(QFile::encodeName(name).toStdString());
@@ -433,20 +373,20 @@ class ViewerWindowTest : public QObject {
     QTemporaryDir dir;
     WriteDecomposition(dir.path(), 4, 5, modes);
     if (!record.isEmpty()) WriteRecord(dir.path(), record.toStdString());
-    CaptureCerr err;
+    CapturedStream err(std::cerr);
     KalvoWidget w(dir.path().toStdString());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto* notice = w.findChild<QLabel*>("noticeLine");
     if (says.isEmpty()) {
       QVERIFY(notice == nullptr);
-      QVERIFY(err.Text().isEmpty());
+      QVERIFY(QString::fromStdString(err.Text()).isEmpty());
     } else {
       QVERIFY(notice != nullptr && notice->isVisible());
       QVERIFY2(notice->text().contains(says), qPrintable(notice->text()));
       QVERIFY(notice->text().contains(QDir(dir.path()).absolutePath()));
-      QCOMPARE(err.Text(), w.notices().join("\n") + "\n");
-      QVERIFY(err.Text().contains(says));
+      QCOMPARE(QString::fromStdString(err.Text()), w.notices().join("\n") + "\n");
+      QVERIFY(QString::fromStdString(err.Text()).contains(says));
     }
     // Tooltips: the place in the scale order, and the picture's size when a record says it.
     const auto sliders = Sliders(w);
@@ -471,11 +411,11 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(sifra.exitCode(), 255);
     const QString data = dir.path() + "/output/BinData";
     QVERIFY(QFile::exists(data + "/decomposition.txt"));
-    CaptureCerr err;
+    CapturedStream err(std::cerr);
     KalvoWidget w(data.toStdString());
     QCOMPARE(w.notices().size(), 1);
     QVERIFY(w.notices()[0].contains("decomposition.txt says domain = linear"));
-    QVERIFY(err.Text().contains("decomposition.txt says domain = linear"));
+    QVERIFY(QString::fromStdString(err.Text()).contains("decomposition.txt says domain = linear"));
     const auto sliders = Sliders(w);
     QCOMPARE(int(sliders.size()), 3);
     QVERIFY(sliders[2]->toolTip().contains("the residue"));
@@ -484,11 +424,12 @@ class ViewerWindowTest : public QObject {
 
   void anEmptyFolderIsSaidToHoldNoDecomposition() {
     QTemporaryDir dir;
-    CaptureCerr err;
+    CapturedStream err(std::cerr);
     KalvoWidget w(dir.path().toStdString());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(err.Text().startsWith("No decomposition in " + QDir(dir.path()).absolutePath()));
+    QVERIFY(QString::fromStdString(err.Text())
+                .startsWith("No decomposition in " + QDir(dir.path()).absolutePath()));
     QVERIFY(w.findChild<QLabel*>("noticeLine")->text().contains("no mode files"));
     QVERIFY(w.findChild<QLabel*>("statusLine")->text().contains("0 x 0 pixels"));
   }

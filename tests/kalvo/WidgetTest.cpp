@@ -7,29 +7,26 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CapturedStream.h"
 #include "ExrRead.h"
 #include "Gridel.h"
 #include "KalvoWidget.h"
 #include "MyViewer.h"
 #include "Recompose.h"
 #include "ViewTransform.h"
+#include "WindowDriver.h"
 #include "floatSliderPlusImpl.h"
 
 namespace {
@@ -112,68 +109,6 @@ bool SameHalves(const std::vector<Imf::Rgba>& a, const std::vector<Imf::Rgba>& b
   return true;
 }
 
-// Answers the modal dialogs that open while it runs: a file dialog with `answer` (rejected when
-// empty), a message box by noting its text and closing it.
-class ModalDriver : public QObject {
- public:
-  explicit ModalDriver(const QString& answer) : _answer(answer) {
-    connect(&_timer, &QTimer::timeout, this, &ModalDriver::Poll);
-    _timer.start(20);
-  }
-  QStringList messages;
-  QString title, filter, directory;
-  int dialogs = 0;
-
- private:
-  void Poll() {
-    QWidget* w = QApplication::activeModalWidget();
-    if (auto* fd = qobject_cast<QFileDialog*>(w)) {
-      ++dialogs;
-      title = fd->windowTitle();
-      filter = fd->nameFilters().join(";");
-      directory = fd->directory().absolutePath();
-      if (_answer.isEmpty()) {
-        fd->reject();
-      } else {
-        // Typed into the name field, as a user would, and confirmed.
-        auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
-        if (edit == nullptr) return;
-        edit->setText(_answer);
-        static_cast<QDialog*>(fd)->accept();  // QFileDialog::accept, as the Save button does
-      }
-    } else if (auto* mb = qobject_cast<QMessageBox*>(w)) {
-      messages << mb->text();
-      mb->accept();
-    }
-  }
-  QString _answer;
-  QTimer _timer;
-};
-
-// Collects what goes to standard output while it lives.
-class CaptureCout {
- public:
-  CaptureCout() : _old(std::cout.rdbuf(_buf.rdbuf())) {}
-  ~CaptureCout() { std::cout.rdbuf(_old); }
-  std::string Text() const { return _buf.str(); }
-
- private:
-  std::ostringstream _buf;
-  std::streambuf* _old;
-};
-
-QPushButton* SaveButton(KalvoWidget& w) {
-  for (auto* b : w.findChildren<QPushButton*>())
-    if (b->text() == "Save EXR image") return b;
-  return nullptr;
-}
-
-std::vector<FloatSliderPlus*> Sliders(KalvoWidget& w) {
-  std::vector<FloatSliderPlus*> s;
-  for (auto* f : w.sliderFrame->findChildren<FloatSliderPlus*>()) s.push_back(f);
-  return s;
-}
-
 }  // namespace
 
 class WidgetTest : public QObject {
@@ -187,7 +122,7 @@ class WidgetTest : public QObject {
   std::vector<Imf::Rgba> SaveAndRead(KalvoWidget& w) {
     const QString name = _dir.filePath(QString("saved_%1.exr").arg(_saves++));
     ModalDriver driver(name);
-    SaveButton(w)->click();
+    Button(w, "Save EXR image")->click();
     if (driver.dialogs != 1 || !driver.messages.isEmpty()) return {};
     return ReadExr(name);
   }
@@ -199,7 +134,7 @@ class WidgetTest : public QObject {
     QVERIFY(QFile::remove(_dir.filePath("LumOut_2.bin")));
     // A trailing separator doubles the separator in the names, which is harmless.
     const std::string path = _dir.path().toStdString() + "/";
-    CaptureCout out;
+    CapturedStream out(std::cout);
     KalvoWidget w(path);
     QCOMPARE(QString::fromStdString(out.Text()),
              QString::fromStdString("Reading images.\nReading " + path + "/LumOut_0.bin\nReading " +
@@ -276,7 +211,7 @@ class WidgetTest : public QObject {
     QTemporaryDir dir;
     Write(Sample(3), dir.path());
     KalvoWidget w(dir.path().toStdString());
-    QVERIFY(SaveButton(w) != nullptr);
+    QVERIFY(Button(w, "Save EXR image") != nullptr);
     auto* box = w.findChild<QCheckBox*>();
     QCOMPARE(box->text(), QString("Scale around mean"));
     QVERIFY(!box->isChecked());
@@ -358,10 +293,10 @@ class WidgetTest : public QObject {
     Write(Sample(1), dir.path());
     KalvoWidget w(dir.path().toStdString());
     ModalDriver driver{QString()};  // cancelled
-    SaveButton(w)->click();
+    Button(w, "Save EXR image")->click();
     QCOMPARE(driver.dialogs, 1);
     QCOMPARE(driver.title, QString("Save exr image."));
-    QCOMPARE(driver.filter, QString("EXR files (*.exr)"));
+    QCOMPARE(driver.filters.join(";"), QString("EXR files (*.exr)"));
     QCOMPARE(driver.directory, QDir::current().absolutePath());
     QVERIFY(driver.messages.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QStringList("*.exr")).size(), 0);
@@ -373,7 +308,7 @@ class WidgetTest : public QObject {
     KalvoWidget w(dir.path().toStdString());
     const QString bad = dir.filePath("no such folder/out.exr");
     ModalDriver driver(bad);
-    SaveButton(w)->click();
+    Button(w, "Save EXR image")->click();
     QCOMPARE(driver.dialogs, 1);
     QCOMPARE(driver.messages.size(), 1);
     QVERIFY2(driver.messages[0].contains(bad), qPrintable(driver.messages[0]));

@@ -19,16 +19,8 @@
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
 // Runs Pattro with the given arguments in the working folder.
-Outcome RunPattro(const std::vector<std::string>& args) {
-  const RunResult r = RunIn(".", PATTRO_BIN, args);
-  return {r.Status, r.Out, r.Err};
-}
+RunResult RunPattro(const std::vector<std::string>& args) { return RunIn(".", PATTRO_BIN, args); }
 
 // Sets environment variables for the programs the test starts, and removes them again.
 class ScopedEnvironment {
@@ -131,12 +123,12 @@ TEST(PattroHostile, EachPictureEndsWithItsStatusMessageAndFiles) {
     std::vector<std::string> args = {"w", input};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ScopedEnvironment env(c.env);
-    const Outcome r = RunPattro(args);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << r.err;
+    const RunResult r = RunPattro(args);
+    EXPECT_EQ(r.Status, c.status);
+    EXPECT_EQ(r.Out, c.out);
+    EXPECT_EQ(r.Err.substr(0, c.errStart.size()), c.errStart) << r.Err;
     if (c.errStart.empty()) {
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.Err, "");
     }
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::recursive_directory_iterator("."))
