@@ -82,7 +82,7 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
   // The window says this in red; a batch export must not turn it into pictures without a word.
   const auto record = ReadDecompositionRecord(r.path);
   if (record && record->LinearDomain())
-    std::cerr << "Kalvo: warning: " << r.path
+    std::cerr << "Kalvo: warning: " << AbsoluteFolder(r.path)
               << "/decomposition.txt says domain = linear, but the equalizer recomposes the modes "
                  "as log luminance: the picture made is not the decomposed one\n";
 

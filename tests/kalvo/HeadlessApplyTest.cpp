@@ -199,10 +199,12 @@ TEST_F(HeadlessApply, ALinearDomainRecordIsSaidOnStandardError) {
   std::ofstream(data_ + "/decomposition.txt") << "picture = p.png\nmodes = 2\ndomain = linear\n";
   const RunResult o = Run({"-p", data_, "-o", "lin.png"});
   ASSERT_EQ(o.Status, 0) << o.Err;
-  EXPECT_EQ(o.Err, "Kalvo: warning: " + data_ +
+  EXPECT_EQ(o.Err, "Kalvo: warning: " + std::filesystem::canonical(data_).string() +
                        "/decomposition.txt says domain = linear, but the equalizer recomposes the "
                        "modes as log luminance: the picture made is not the decomposed one\n");
   EXPECT_EQ(ReadFile(dir_.File("lin.png")), ReadFile(dir_.File("plain.png")));
+  // The folder as the window names it: absolute, whichever way it was given.
+  EXPECT_EQ(Run({"-p", "BinData/", "-o", "lin2.png"}).Err, o.Err);
   std::ofstream(data_ + "/decomposition.txt") << "picture = p.png\nmodes = 2\ndomain = log\n";
   EXPECT_EQ(Run({"-p", data_, "-o", "log.png"}).Err, "");
 }
