@@ -52,9 +52,10 @@ std::runtime_error GridError(const std::string& name, const std::string& why) {
   return std::runtime_error("cannot read grid file " + name + ": " + why);
 }
 
-// Reads the values after the header into display order.
-std::unique_ptr<float[]> ReadValues(const std::string& name, std::ifstream& in,
-                                    const GridHeader& h) {
+// Reads the values after the header into display order, each checked before it is narrowed
+// (a signalling NaN would trap in the narrowing itself).
+std::unique_ptr<float[]> ReadValues(const std::string& name, std::ifstream& in, const GridHeader& h,
+                                    GridRole role) {
   const std::size_t nR = static_cast<std::size_t>(h.rows);
   const std::size_t nC = static_cast<std::size_t>(h.cols);
   std::unique_ptr<float[]> out(new float[nR * nC]);
@@ -70,7 +71,12 @@ std::unique_ptr<float[]> ReadValues(const std::string& name, std::ifstream& in,
       // File row r is display row nR - 1 - r.
       float* dst = out.get() + nC * (nR - 1 - (r0 + i));
       const double* src = block.data() + i * nC;
-      for (std::size_t c = 0; c < nC; ++c) dst[c] = static_cast<float>(src[c]);
+      for (std::size_t c = 0; c < nC; ++c) {
+        if (!GridValueOk(src[c], role))
+          throw GridValueError(name, static_cast<long long>(r0 + i), static_cast<long long>(c),
+                               src[c], role);
+        dst[c] = static_cast<float>(src[c]);
+      }
     }
   }
   return out;
@@ -89,6 +95,8 @@ bool IsFolder(const std::string& name, std::string& why) {
   return true;
 }
 
+// Rows first, as the grid files hold them; the message says so, since Kalvo's other lines give
+// pictures as width x height.
 std::string SizeText(const GridHeader& h) {
   return std::to_string(h.rows) + " x " + std::to_string(h.cols);
 }
@@ -103,14 +111,15 @@ RecomposeInput LoadedDecomposition::Input() const {
   return in;
 }
 
-std::unique_ptr<float[]> ReadGridDisplayOrder(const std::string& name, int& rows, int& cols) {
+std::unique_ptr<float[]> ReadGridDisplayOrder(const std::string& name, int& rows, int& cols,
+                                              GridRole role) {
   std::ifstream in;
   GridHeader h;
   const std::string why = OpenGrid(name, in, h);
   if (!why.empty()) throw GridError(name, why);
   rows = h.rows;
   cols = h.cols;
-  return ReadValues(name, in, h);
+  return ReadValues(name, in, h, role);
 }
 
 LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned threads) {
@@ -130,7 +139,7 @@ LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned thread
     if (!why.empty()) throw GridError(names.back(), why);
     if (!headers.empty() && (h.rows != headers[0].rows || h.cols != headers[0].cols))
       throw std::runtime_error(names.back() + " is " + SizeText(h) + " but " + names[0] + " is " +
-                               SizeText(headers[0]) + ": incompatible sizes");
+                               SizeText(headers[0]) + " (rows x columns): incompatible sizes");
     headers.push_back(h);
   }
   // The modes are the unbroken run of mode files from index 0; a file that is not a grid ends
@@ -142,7 +151,7 @@ LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned thread
     if (!OpenGrid(name, in, h).empty()) break;
     if (h.rows != headers[0].rows || h.cols != headers[0].cols)
       throw std::runtime_error(name + " is " + SizeText(h) + " but " + names[0] + " is " +
-                               SizeText(headers[0]) + ": incompatible sizes");
+                               SizeText(headers[0]) + " (rows x columns): incompatible sizes");
     names.push_back(name);
     headers.push_back(h);
   }
@@ -158,7 +167,7 @@ LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned thread
     for (std::size_t i; (i = next++) < names.size();) {
       try {
         int r = 0, c = 0;
-        arrays[i] = ReadGridDisplayOrder(names[i], r, c);
+        arrays[i] = ReadGridDisplayOrder(names[i], r, c, i < 3 ? GridRole::Ratio : GridRole::Mode);
         if (r != headers[i].rows || c != headers[i].cols)
           errors[i] = names[i] + " changed while it was read";
       } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GridValues.h"
 #include "Recompose.h"
 
 struct LoadedDecomposition {
@@ -27,13 +28,16 @@ struct LoadedDecomposition {
 // The grid file `name` as floats in display order: element (r, c) of an nR x nC grid at
 // c + nC * (nR - r - 1), each double narrowed to float, as getData gives it. Checks the header as
 // the grid reader does; throws std::runtime_error naming the file and the reason when the file
-// is missing, unreadable or malformed.
-std::unique_ptr<float[]> ReadGridDisplayOrder(const std::string& name, int& rows, int& cols);
+// is missing, unreadable or malformed, and naming the first bad element when a value is one the
+// equalizer cannot compute with for a grid of that role (GridValues.h).
+std::unique_ptr<float[]> ReadGridDisplayOrder(const std::string& name, int& rows, int& cols,
+                                              GridRole role = GridRole::Mode);
 
 // Loads folder/RbyL.bin, GbyL.bin, BbyL.bin and folder/LumOut_<i>.bin for i = 0 up to the first
 // mode file that is missing or is not a grid file (which ends the run of modes, as in the window).
 // The files are read on up to `threads` threads, one file per job. Throws std::runtime_error
-// for a folder that is missing, a ratio grid that cannot be read, sizes that differ, or no mode.
+// for a folder that is missing, a ratio grid that cannot be read, sizes that differ, no mode, or
+// a value the equalizer cannot compute with (naming the file and the first such element).
 LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned threads = 1);
 
 #endif

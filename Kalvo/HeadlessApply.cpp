@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -11,7 +12,9 @@
 
 #include "AtomicFile.h"
 #include "DecompositionLoad.h"
+#include "DecompositionRecord.h"
 #include "FpTraps.h"
+#include "GainRange.h"
 #include "ImageExport.h"
 #include "KalvoSettings.h"
 #include "Recompose.h"
@@ -76,6 +79,12 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
   auto d = std::make_unique<LoadedDecomposition>(LoadDecomposition(r.path, hw));
   const std::size_t M = d->modes.size();
   const int rows = d->rows, cols = d->cols;
+  // The window says this in red; a batch export must not turn it into pictures without a word.
+  const auto record = ReadDecompositionRecord(r.path);
+  if (record && record->LinearDomain())
+    std::cerr << "Kalvo: warning: " << r.path
+              << "/decomposition.txt says domain = linear, but the equalizer recomposes the modes "
+                 "as log luminance: the picture made is not the decomposed one\n";
 
   KalvoSettings use;
   use.gains.assign(M, 1.0f);
@@ -93,6 +102,15 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
     use.gains.assign(M, 1.0f);
     std::copy(listed.begin(), listed.end(), use.gains.begin());
   }
+  // Within the sliders' range no recomposition of an accepted decomposition can overflow; the
+  // gains a window could not be given are refused as its sliders refuse them.
+  for (std::size_t k = 0; k < M; ++k)
+    if (!GainInRange(use.gains[k]))
+      throw std::runtime_error(
+          (haveList && k < listed.size() ? "-c " + r.coefficients : r.settings) + ": the gain " +
+          FormatGain(use.gains[k]) + " of mode " + std::to_string(k) +
+          " is outside the sliders' range, " + FormatGain(kLowestGain) + " to " +
+          FormatGain(kHighestGain));
   if (r.aroundMean) use.aroundMean = true;
   use.decomposition = AbsoluteFolder(r.path);
   // The settings are written first into a temporary file beside their name and take it only

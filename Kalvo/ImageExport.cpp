@@ -9,30 +9,17 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "AtomicFile.h"
 #include "FpTraps.h"
 #include "Image/EXR_IO.h"
+#include "ThreadSplit.h"
 
 namespace {
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-// Runs job(begin, end) over [0, count) cut into `threads` fixed ranges.
-template <typename Job>
-void SplitRows(std::size_t count, unsigned threads, Job job) {
-  const std::size_t t = std::max<std::size_t>(1, std::min<std::size_t>(threads, count));
-  const std::size_t step = (count + t - 1) / std::max<std::size_t>(1, t);
-  std::vector<std::thread> pool;
-  for (std::size_t i = 1; i < t; ++i)
-    pool.emplace_back(
-        [=, &job] { job(std::min(count, i * step), std::min(count, (i + 1) * step)); });
-  job(0, std::min(count, step));
-  for (auto& th : pool) th.join();
 }
 
 std::uint16_t Level(float v, double top) {
@@ -113,7 +100,7 @@ QuantizedPicture Quantize(int w, int h, const float* pix, int depth, unsigned th
   const double top = depth == 16 ? 65535.0 : 255.0;
   const std::uint16_t scale = depth == 16 ? 1 : 257;
   std::vector<ClipCounts> rowCounts(H);
-  SplitRows(H, threads, [&](std::size_t r0, std::size_t r1) {
+  BandsOnThreads(H, threads, [&](std::size_t r0, std::size_t r1) {
     for (std::size_t r = r0; r < r1; ++r) {
       // Picture row r (from the top) is buffer row H - 1 - r.
       const float* in = pix + 4 * W * (H - 1 - r);
@@ -145,6 +132,9 @@ EncodedPicture EncodePicture(const QuantizedPicture& q, const ExportOptions& o) 
   img.magick(FormatName(o.format));
   img.depth(o.format == ImageFormat::Jpeg ? 8 : static_cast<std::size_t>(q.depth));
   if (o.format == ImageFormat::Jpeg) img.quality(static_cast<std::size_t>(o.quality));
+  // The PNG encoder would otherwise store 16-bit samples that happen to be 8-bit levels (an
+  // untouched recomposition of an 8-bit photo) in 8 bits or a palette: asked for 16, give 16.
+  if (o.format == ImageFormat::Png && q.depth == 16) img.defineValue("png", "bit-depth", "16");
   // What the values are: the gamma attribute (PNG's gAMA chunk) and a comment every format
   // keeps. No sRGB chunk: it would claim the sRGB curve, which these values do not follow.
   img.renderingIntent(Magick::UndefinedIntent);

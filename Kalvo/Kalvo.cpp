@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FpTraps.h"
+#include "GridChecks.h"
 #include "HeadlessApply.h"
 #include "KalvoOptions.h"
 #include "KalvoWidget.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     return application.exec();
   } catch (const std::exception& e) {
     std::cout << "Exception never handled: " << e.what() << std::endl;
+    if (const auto* sizes = dynamic_cast<const GridSizeMismatch*>(&e))
+      std::cerr << sizes->Detail() << std::endl;
     // A failed load or run is a failure, not a normal end.
     return 1;
   }

@@ -3,10 +3,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -17,10 +24,12 @@
 
 #include "FileDialogs.h"
 #include "FpTraps.h"
+#include "GridChecks.h"
 #include "Image/EXR_IO.h"
 #include "ImageExport.h"
 #include "KalvoSettings.h"
 #include "MyViewer.h"
+#include "PreviewRecomposer.h"
 #include "Recompose.h"
 #include "floatSliderPlusImpl.h"
 
@@ -40,6 +49,38 @@ std::unique_ptr<float[]> getData(const Gridel& mat) {
   return data;
 }
 
+namespace {
+
+// The tooltip of mode k's slider: its place in the scale order, and the picture when the record
+// names it.
+QString ModeTip(int k, int M, const std::optional<DecompositionRecord>& record) {
+  QString tip = QStringLiteral("Mode %1 of %2").arg(k).arg(M);
+  if (M > 1 && k == 0) tip += QStringLiteral(": the finest detail");
+  if (k == M - 1) tip += QStringLiteral(": the residue, the coarsest part");
+  tip += QStringLiteral(".\nScale order: mode 0 the finest, mode %1 the residue.").arg(M - 1);
+  if (record) {
+    if (const auto size = record->Size())
+      tip += QStringLiteral("\nPicture: %1 x %2 pixels.").arg(size->first).arg(size->second);
+  }
+  return tip;
+}
+
+// The status line: the folder, the picture's size and the number of modes. The equalizer counts
+// the residue as its last mode, the decomposer does not ("Sifra photo.jpg 4" makes 5 mode files):
+// the line says which one is the residue.
+QString StatusText(const std::string& path, int w, int h, int M) {
+  const QString folder = QDir::cleanPath(QDir(QString::fromStdString(path)).absolutePath());
+  return QStringLiteral("%1  \u2014  %2 x %3 pixels  \u2014  %4 mode%5%6")
+      .arg(folder)
+      .arg(w)
+      .arg(h)
+      .arg(M)
+      .arg(M == 1 ? QString() : QStringLiteral("s"))
+      .arg(M > 0 ? QStringLiteral(" (mode %1 the residue)").arg(M - 1) : QString());
+}
+
+}  // namespace
+
 KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
   setupUi(this);
   std::cout << "Reading images." << std::endl;
@@ -50,11 +91,17 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
   _show_what = 0;
 
   // A missing or rejected grid file reads as an empty grid.
-  const Gridel R(path + "/RbyL.bin");
-  const Gridel G(path + "/GbyL.bin");
-  const Gridel B(path + "/BbyL.bin");
-  checkSize(R, G);
-  checkSize(R, B);
+  const std::string nameR = path + "/RbyL.bin";
+  const std::string nameG = path + "/GbyL.bin";
+  const std::string nameB = path + "/BbyL.bin";
+  const Gridel R(nameR);
+  const Gridel G(nameG);
+  const Gridel B(nameB);
+  CheckSameSize(R, nameR, G, nameG);
+  CheckSameSize(R, nameR, B, nameB);
+  CheckGridValues(R, nameR, GridRole::Ratio);
+  CheckGridValues(G, nameG, GridRole::Ratio);
+  CheckGridValues(B, nameB, GridRole::Ratio);
   _h = R.NRows();
   _w = R.NCols();
   _col_channels.push_back(getData(R));
@@ -67,14 +114,48 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
     std::cout << "Reading " << name << std::endl;
     const Gridel mode(name);
     if (mode.NCols() == 0) break;
-    checkSize(mode, R);
+    CheckSameSize(mode, name, R, nameR);
+    CheckGridValues(mode, name, GridRole::Mode);
     _eigen_vectors.push_back(getData(mode));
   }
   const int M = static_cast<int>(_eigen_vectors.size());
-  _ranges.assign(_eigen_vectors.size(), std::make_pair(-1.0f, 3.0f));
+  _ranges.assign(_eigen_vectors.size(), std::make_pair(kLowestGain, kHighestGain));
+
+  // What the folder lacks or says that the picture cannot show is said in the window and on
+  // standard error; the window opens all the same.
+  const QString folder = QDir::cleanPath(QDir(QString::fromStdString(path)).absolutePath());
+  _record = ReadDecompositionRecord(path);
+  if (M == 0 && _w == 0)
+    _notices << QStringLiteral(
+                    "No decomposition in %1: no mode files (LumOut_0.bin, ...) and no colour "
+                    "ratio grids (RbyL.bin, GbyL.bin, BbyL.bin). Sifra writes them to "
+                    "output/BinData.")
+                    .arg(folder);
+  else if (M == 0)
+    _notices << QStringLiteral(
+                    "No mode files (LumOut_0.bin, ...) in %1: the picture shows the colour "
+                    "ratios only.")
+                    .arg(folder);
+  if (_record && _record->LinearDomain())
+    _notices << QStringLiteral(
+                    "%1/decomposition.txt says domain = linear, but the equalizer recomposes the "
+                    "modes as log luminance: the picture shown is not the decomposed one.")
+                    .arg(folder);
+  for (const QString& n : _notices) std::cerr << n.toLocal8Bit().constData() << std::endl;
   std::cout << "Building interface." << std::endl;
 
-  QVBoxLayout* controls = new QVBoxLayout(sliderFrame);
+  // The controls sit in a column that scrolls, so that any number of modes stays inside the
+  // window.
+  QVBoxLayout* column = new QVBoxLayout(sliderFrame);
+  column->setContentsMargins(0, 0, 0, 0);
+  QScrollArea* scroll = new QScrollArea(sliderFrame);
+  scroll->setObjectName(QStringLiteral("controlScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QWidget* content = new QWidget(scroll);
+  content->setObjectName(QStringLiteral("controlColumn"));
+  QVBoxLayout* controls = new QVBoxLayout(content);
   QPushButton* save = new QPushButton(QStringLiteral("Save EXR image"), sliderFrame);
   controls->addWidget(save);
   // Beside "Save EXR image": the other ways out of the window, and back in for settings.
@@ -111,20 +192,112 @@ KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
     s->setProperty("max", QVariant(static_cast<double>(_ranges[k].second)));
     s->setValue(1.0f);
     s->setProperty("label", QVariant(QStringLiteral("Mode coefficient ") + QString::number(k)));
+    s->setToolTip(ModeTip(k, M, _record));
     controls->addWidget(s);
     connect(s, SIGNAL(valueChanged(float)), this, SLOT(sliderUpdated()));
     _sliders.push_back(s);
   }
   controls->addStretch();
+  scroll->setWidget(content);
+  // As wide as the controls, with room for the scroll bar.
+  scroll->setMinimumWidth(content->sizeHint().width() +
+                          scroll->verticalScrollBar()->sizeHint().width());
+  column->addWidget(scroll);
 
   _pix.reset(new float[static_cast<std::size_t>(_w) * _h * 4]());
   _current_coefs.assign(_sliders.size(), 0.0f);
-  _viewer = new MyViewer(nullptr, _w, _h, _pix.get());
+  {
+    const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
+    PlaneSet full;
+    full.w = _w;
+    full.h = _h;
+    for (const auto& m : _eigen_vectors) full.modes.push_back(m.get());
+    for (int c = 0; c < 3; ++c) full.ratios[c] = _col_channels[c].get();
+    _preview.reset(
+        new PreviewRecomposer(full, _gamma, RecomposeThreads(static_cast<std::size_t>(_w) * _h)));
+  }
+  _viewer = new MyViewer(nullptr, _w, _h, nullptr);
+  _viewer->setFrameSource([this](const ViewTransform& view, PreviewFrame& frame) {
+    const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
+    const std::vector<float> ones(_current_coefs.size(), 1.0f);
+    const PixelRect r = _preview->VisibleRect(view, _preview->LevelFor(view.Scale()));
+    _preview->Render(view, _show_original ? ones : _current_coefs, _av_policy, _show_what, frame,
+                     FrameThreads(r.Count()));
+  });
   QVBoxLayout* image = new QVBoxLayout(imageFrame);
-  image->addWidget(_viewer);
-  adjustSize();
+  image->addWidget(_viewer, 1);
+  QHBoxLayout* viewRow = new QHBoxLayout();
+  QPushButton* fit = new QPushButton(QStringLiteral("Fit"), imageFrame);
+  fit->setToolTip(QStringLiteral("Show the whole picture (F, 0 or a double click)"));
+  QPushButton* one = new QPushButton(QStringLiteral("1:1"), imageFrame);
+  one->setToolTip(QStringLiteral("One screen pixel per picture pixel (1)"));
+  QPushButton* before = new QPushButton(QStringLiteral("Before (hold)"), imageFrame);
+  before->setObjectName(QStringLiteral("beforeButton"));
+  before->setToolTip(
+      QStringLiteral("Shows the picture with every coefficient at 1 while held (B)"));
+  _status = new QLabel(imageFrame);
+  _status->setObjectName(QStringLiteral("statusLine"));
+  _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long folder name wraps rather than widening the window.
+  _status->setWordWrap(true);
+  _status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  viewRow->addWidget(fit);
+  viewRow->addWidget(one);
+  viewRow->addWidget(before);
+  viewRow->addStretch(1);
+  // The scale on the button row, so that zooming never re-wraps the status line (which would
+  // resize the view).
+  _zoom = new QLabel(imageFrame);
+  _zoom->setObjectName(QStringLiteral("zoomLabel"));
+  _zoom->setMinimumWidth(_zoom->fontMetrics().horizontalAdvance(QStringLiteral("3200% (fit)")));
+  _zoom->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  viewRow->addWidget(_zoom);
+  image->addLayout(viewRow);
+  image->addWidget(_status);
+  if (!_notices.isEmpty()) {
+    QLabel* notice = new QLabel(_notices.join(QStringLiteral("\n")), imageFrame);
+    notice->setObjectName(QStringLiteral("noticeLine"));
+    notice->setWordWrap(true);
+    notice->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    image->addWidget(notice);
+  }
+  connect(fit, &QPushButton::clicked, _viewer, &MyViewer::fitView);
+  connect(one, &QPushButton::clicked, _viewer, &MyViewer::oneToOne);
+  connect(before, &QPushButton::pressed, this, [this] { setShowOriginal(true); });
+  connect(before, &QPushButton::released, this, [this] { setShowOriginal(false); });
+  connect(_viewer, &MyViewer::originalHeld, this, &KalvoWidget::setShowOriginal);
+  connect(_viewer, &MyViewer::viewChanged, this, &KalvoWidget::updateStatus);
+  _status->setText(StatusText(path, _w, _h, M));
+  updateStatus();
+  fitWindowToScreen();
 
   sliderUpdated();
+}
+
+void KalvoWidget::fitWindowToScreen() {
+  // The view asks for the picture's size, as far as the screen leaves room beside the control
+  // column; the window then opens within the screen whatever the picture's size.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect avail = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+  // Room for a window manager's frame and title, which are outside the widget.
+  const int frameW = 16;
+  const int frameH = 48;
+  const QSize column = sliderFrame->sizeHint();
+  const int chrome = imageFrame->sizeHint().height() - _viewer->sizeHint().height();
+  const int maxW = avail.width() - frameW - column.width() - 24;
+  const int maxH = avail.height() - frameH - chrome - 12;
+  _viewer->setPreferredSize(
+      QSize(std::max(64, std::min(_w, maxW)), std::max(64, std::min(_h, maxH))));
+  // Not adjustSize(), which would also cut the window to two thirds of the screen.
+  layout()->activate();
+  resize(sizeHint().boundedTo(QSize(avail.width() - frameW, avail.height() - frameH)));
+  move(avail.topLeft());
+}
+
+void KalvoWidget::updateStatus() {
+  const double scale = _viewer->view().Scale();
+  _zoom->setText(QStringLiteral("%1%2").arg(std::lround(scale * 100)).arg(QChar('%')) +
+                 (_viewer->view().Fitted() ? QStringLiteral(" (fit)") : QString()));
 }
 
 KalvoWidget::~KalvoWidget() = default;
@@ -155,6 +328,28 @@ void KalvoWidget::setShowWhat(int b) {
   updateImage();
 }
 
+void KalvoWidget::setShowOriginal(bool b) {
+  if (_show_original == b) return;
+  _show_original = b;
+  _viewer->invalidateFrame();
+}
+
+const float* KalvoWidget::exactImage() {
+  if (_pix_stale) {
+    // The recomposition is the equalizer's own arithmetic: it runs under the traps also when
+    // called from the event loop, where they are off for Qt and the OpenGL driver.
+    const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
+    RecomposeInput in;
+    for (const auto& m : _eigen_vectors) in.modes.push_back(m.get());
+    for (int c = 0; c < 3; ++c) in.ratios[c] = _col_channels[c].get();
+    in.n = static_cast<std::size_t>(_w) * _h;
+    Recompose(in, _current_coefs, _av_policy, _gamma, _show_what, _pix.get(),
+              RecomposeThreads(in.n));
+    _pix_stale = false;
+  }
+  return _pix.get();
+}
+
 void KalvoWidget::saveExrImage() {
   QFileDialog dialog(nullptr, QStringLiteral("Save exr image."), QStringLiteral("."),
                      QStringLiteral("EXR files (*.exr)"));
@@ -166,7 +361,7 @@ void KalvoWidget::saveExrImage() {
   // file that gets written.
   const QByteArray file = QFile::encodeName(name);
   try {
-    t_EXR_IO<float>::SaveEXR(file.constData(), _w, _h, _pix.get(), 4);
+    t_EXR_IO<float>::SaveEXR(file.constData(), _w, _h, exactImage(), 4);
   } catch (const std::exception& e) {
     std::cerr << e.what() << std::endl;
     QMessageBox::warning(this, QStringLiteral("Save EXR image"), QString::fromLocal8Bit(e.what()));
@@ -176,15 +371,9 @@ void KalvoWidget::saveExrImage() {
 }
 
 void KalvoWidget::updateImage() {
-  // The recomposition is the equalizer's own arithmetic: it runs under the traps also when
-  // called from the event loop, where they are off for Qt and the OpenGL driver.
-  const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
-  RecomposeInput in;
-  for (const auto& m : _eigen_vectors) in.modes.push_back(m.get());
-  for (int c = 0; c < 3; ++c) in.ratios[c] = _col_channels[c].get();
-  in.n = static_cast<std::size_t>(_w) * _h;
-  Recompose(in, _current_coefs, _av_policy, _gamma, _show_what, _pix.get(), RecomposeThreads(in.n));
-  _viewer->update();
+  // The view recomposes what it shows when it next draws; the full image waits until needed.
+  _pix_stale = true;
+  _viewer->invalidateFrame();
 }
 
 KalvoSettings KalvoWidget::currentSettings() const {
@@ -218,7 +407,7 @@ void KalvoWidget::exportImage() {
   if (!AskExportFile(nullptr, name, options)) return;
   try {
     const std::size_t n = static_cast<std::size_t>(_w) * _h;
-    ExportImage(QFile::encodeName(name).toStdString(), _w, _h, _pix.get(), options,
+    ExportImage(QFile::encodeName(name).toStdString(), _w, _h, exactImage(), options,
                 RecomposeThreads(n));
   } catch (const std::exception& e) {
     reportFailure(QStringLiteral("Export image"), e.what());

@@ -1,22 +1,31 @@
 // KalvoWidget: the equalizer window. Loads one decomposition (three chroma ratio grids and the
 // unbroken run of luminance mode files from index 0), gives every mode a coefficient slider and
 // recomposes the shown image whenever a control changes.
+//
+// The view shows a frame recomposed at the resolution it is shown at (PreviewRecomposer); the
+// full-resolution, exact recomposition is made when something needs it (exactImage(): saving),
+// from the same settings.
 #ifndef KALVOWIDGET_H
 #define KALVOWIDGET_H
 
+#include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "DecompositionRecord.h"
 #include "Gridel.h"
 #include "ui_KalvoW.h"
 
 class FloatSliderPlus;
 class MyViewer;
+class PreviewRecomposer;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 struct KalvoSettings;
 
 // Throws std::runtime_error("incompatible sizes") when X and Y differ in row or column count.
@@ -28,8 +37,9 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   Q_OBJECT
 
  public:
-  // Reads path + "/RbyL.bin", "/GbyL.bin", "/BbyL.bin" and "/LumOut_<i>.bin"; throws the
-  // "incompatible sizes" error of checkSize.
+  // Reads path + "/RbyL.bin", "/GbyL.bin", "/BbyL.bin" and "/LumOut_<i>.bin"; throws
+  // GridSizeMismatch ("incompatible sizes", with the two files) for grids of different sizes and
+  // std::runtime_error for a value the equalizer cannot compute with (GridChecks.h).
   explicit KalvoWidget(const std::string& path);
   ~KalvoWidget() override;
 
@@ -44,9 +54,21 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   void exportImage();
   void saveSettings();
   void loadSettings();
+  // While true the view shows the picture with every coefficient at 1.
+  void setShowOriginal(bool b);
+
+ public:
+  // The full-resolution recomposition of the current settings, exactly as the controls'
+  // updates always computed it: what "Save EXR image" and "Export image..." write. Recomputed
+  // only after a change.
+  const float* exactImage();
+  // What the window told the user about the folder (also written to standard error).
+  const QStringList& notices() const { return _notices; }
 
  private:
   void updateImage();
+  void updateStatus();
+  void fitWindowToScreen();
   // The gains, choices and folder of the shown picture.
   KalvoSettings currentSettings() const;
   // Writes the sidecar of `picture`; reports a failure and returns false.
@@ -68,6 +90,13 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   std::string _path;  // the decomposition's folder, absolute, for the settings files
   QCheckBox* _average = nullptr;
   QComboBox* _show = nullptr;
+  bool _pix_stale = true;
+  bool _show_original = false;
+  std::unique_ptr<PreviewRecomposer> _preview;
+  std::optional<DecompositionRecord> _record;
+  QStringList _notices;
+  QLabel* _status = nullptr;
+  QLabel* _zoom = nullptr;
 };
 
 #endif

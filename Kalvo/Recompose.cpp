@@ -6,30 +6,9 @@
 #include <cmath>
 #include <thread>
 
-#include "FpTraps.h"
+#include "ThreadSplit.h"
 
 namespace {
-
-// Runs job(i) for i in [0, count) on up to `threads` threads, the calling thread included.
-// Workers run under the caller's floating-point trap mask, as the sequential loop would.
-template <typename Job>
-void RunSplit(std::size_t count, unsigned threads, Job job) {
-  const std::size_t t = std::max<std::size_t>(1, std::min<std::size_t>(threads, count));
-  if (t <= 1) {
-    for (std::size_t i = 0; i < count; ++i) job(i);
-    return;
-  }
-  std::vector<std::thread> pool;
-  pool.reserve(t - 1);
-  const int traps = fegetexcept();
-  for (std::size_t w = 1; w < t; ++w)
-    pool.emplace_back([=, &job] {
-      const ScopedFpTraps sameTraps(traps);
-      for (std::size_t i = w; i < count; i += t) job(i);
-    });
-  for (std::size_t i = 0; i < count; i += t) job(i);
-  for (auto& th : pool) th.join();
-}
 
 float MeanOf(const float* m, std::size_t n) {
   // Buffer order, single precision: this order fixes the result.
@@ -80,7 +59,8 @@ std::vector<float> ModeMeans(const RecomposeInput& in, bool avPolicy, unsigned t
   std::vector<float> mu(in.modes.size(), 0.0f);
   if (!avPolicy || in.n == 0) return mu;
   // One mode per job: each sum keeps its buffer order whatever the thread count.
-  RunSplit(in.modes.size(), threads, [&](std::size_t k) { mu[k] = MeanOf(in.modes[k], in.n); });
+  EachOnThreads(in.modes.size(), threads,
+                [&](std::size_t k) { mu[k] = MeanOf(in.modes[k], in.n); });
   return mu;
 }
 
@@ -90,11 +70,7 @@ void Recompose(const RecomposeInput& in, const std::vector<float>& coefs, bool a
   std::vector<float> c(in.modes.size(), 0.0f);
   std::copy_n(coefs.begin(), std::min(coefs.size(), c.size()), c.begin());
   const double invGamma = 1.0 / static_cast<double>(gamma);
-  const std::size_t chunks = std::max<std::size_t>(1, threads);
-  const std::size_t step = (in.n + chunks - 1) / chunks;
-  RunSplit(chunks, threads, [&](std::size_t i) {
-    const std::size_t b = std::min(in.n, i * step);
-    const std::size_t e = std::min(in.n, b + step);
+  BandsOnThreads(in.n, threads, [&](std::size_t b, std::size_t e) {
     RecomposeRange(in, c, mu, invGamma, showWhat, b, e, pix);
   });
 }

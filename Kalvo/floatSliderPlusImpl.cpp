@@ -1,6 +1,7 @@
 // FloatSliderPlus: text field and slider kept in step under the guard `stuck`.
 #include "floatSliderPlusImpl.h"
 
+#include <QEvent>
 #include <cmath>
 
 namespace {
@@ -34,7 +35,39 @@ FloatSliderPlus::FloatSliderPlus(QWidget* parent) : QWidget(parent) {
   stuck = false;
   slider->setMinimum(0);
   slider->setMaximum(static_cast<int>(N));
+  valueField->installEventFilter(this);
   setValue(min);
+}
+
+void FloatSliderPlus::Accept(const QString& text) {
+  _accepted = text;
+  if (!_refused) return;
+  _refused = false;
+  valueField->setStyleSheet(QString());
+  valueField->setToolTip(QString());
+}
+
+void FloatSliderPlus::Refuse() {
+  if (_refused) return;
+  _refused = true;
+  valueField->setStyleSheet(QStringLiteral("QLineEdit { background: #f6b8b8; color: #700000; }"));
+  valueField->setToolTip(QStringLiteral("Not a number from %1 to %2: refused; the last accepted "
+                                        "value comes back when the field loses focus")
+                             .arg(min)
+                             .arg(max));
+}
+
+void FloatSliderPlus::RestoreAccepted() {
+  if (!_refused) return;
+  stuck = true;
+  valueField->setText(_accepted);
+  stuck = false;
+  Accept(_accepted);
+}
+
+bool FloatSliderPlus::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == valueField && event->type() == QEvent::FocusOut) RestoreAccepted();
+  return QWidget::eventFilter(watched, event);
 }
 
 bool FloatSliderPlus::setProperty(const char* name, const QVariant& value) {
@@ -63,6 +96,7 @@ void FloatSliderPlus::setValue(float v) {
   valueField->setText(QString::number(v, 'g', 6));
   slider->setValue(PositionOf(v));
   stuck = false;
+  Accept(valueField->text());
 }
 
 void FloatSliderPlus::setValue(const QString& s) {
@@ -72,6 +106,7 @@ void FloatSliderPlus::setValue(const QString& s) {
   valueField->setText(s);
   slider->setValue(PositionOf(v));
   stuck = false;
+  Accept(s);
 }
 
 void FloatSliderPlus::UpdateFromTextField(const QString& s) {
@@ -79,8 +114,11 @@ void FloatSliderPlus::UpdateFromTextField(const QString& s) {
   stuck = true;
   float v = 0.0f;
   if (ParseFloat(s, v) && InRange(v)) {
+    Accept(s);
     slider->setValue(PositionOf(v));
     emit valueChanged(v);
+  } else {
+    Refuse();
   }
   stuck = false;
 }
@@ -91,6 +129,7 @@ void FloatSliderPlus::UpdateFromSlider(int p) {
   const float v = ValueAt(p);
   valueField->setText(QString::number(v, 'g', 6));
   stuck = false;
+  Accept(valueField->text());
   emit valueChanged(v);
 }
 

@@ -3,6 +3,8 @@
 //
 // The text field holds the current value. Field and slider follow each other; the guard `stuck`
 // is set while the widget changes its own parts, so only user edits emit valueChanged(float).
+// Typed text that is not a number or lies outside [min, max] is shown as refused (the field
+// marked) and, when the field loses focus, replaced by the last accepted value.
 #ifndef FLOATSLIDERPLUSIMPL_H
 #define FLOATSLIDERPLUSIMPL_H
 
@@ -24,6 +26,8 @@ class FloatSliderPlus : public QWidget, public Ui::floatSliderPlus {
   // The field's text as a float; 0 when it is not a finite number. Also reports text typed
   // outside the range.
   virtual float value() const;
+  // Whether the field holds typed text that was refused.
+  bool refused() const { return _refused; }
 
  public slots:
   // Programmatic changes: ignored outside [min, max]; emit nothing.
@@ -38,6 +42,8 @@ class FloatSliderPlus : public QWidget, public Ui::floatSliderPlus {
   void UpdateFromTextField(const QString& s);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
   float min;
   float max;
   bool logarithmic;
@@ -51,6 +57,13 @@ class FloatSliderPlus : public QWidget, public Ui::floatSliderPlus {
   bool InRange(float v) const;
   int PositionOf(float v) const;
   float ValueAt(int p) const;
+  // Marks the field as refused or clears the mark; an accepted text becomes the one to restore.
+  void Accept(const QString& text);
+  void Refuse();
+  void RestoreAccepted();
+
+  QString _accepted;
+  bool _refused = false;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "FitErrors.h"
 #include "NHLSOpt.h"
 
 namespace {
@@ -79,8 +80,12 @@ void EMDecomposer2D::RunDecomposition(const Gridel& Input, int NumModes,
         Gridel LowerEnv(0, 0);
         Gridel UpperEnv(0, 0);
         // Extrema are detected on the run's input at every fit, not on the current signal.
-        NHLSMinMaxModifExtrema(Fitting_, H, LowerEnv, UpperEnv, MinMarks, MaxMarks, Input, 1.0, K,
-                               0, false);
+        try {
+          NHLSMinMaxModifExtrema(Fitting_, H, LowerEnv, UpperEnv, MinMarks, MaxMarks, Input, 1.0, K,
+                                 0, false);
+        } catch (const UnconstrainedFit& Fit) {
+          throw ModeWithoutConstraint(Fit, k, NumModes, s);
+        }
         if (FitLines_)
           PrintFitLine(*FitLines_, k, NumModes, s,
                        std::chrono::duration<double>(Clock::now() - Start).count(), 2 * (k - 1) + s,
@@ -95,7 +100,9 @@ void EMDecomposer2D::RunDecomposition(const Gridel& Input, int NumModes,
           }
         H = M;
       }
-      K = 2 * K - 1;
+      // The window of the next mode only when there is one: after mode 30 (the largest count
+      // the command line takes) it would not fit in an int.
+      if (k < NumModes) K = 2 * K - 1;
       // The mode is what the two sifts removed, so modes and residue add up to the input.
       Gridel D(R);
       D -= H;

@@ -22,7 +22,9 @@ class EMDecomposer2D {
   // <= 0 only the residue, a copy of Input. Each mode takes two sifts, each sift replacing the
   // signal by the mean of its two envelopes; the window size is 3, 5, 9, 17, ... (2^k + 1 for
   // mode k). Every entry has Input's shape and all appended entries add up to Input (up to
-  // rounding). Reports, when given, receives one entry per envelope fit, in order.
+  // rounding). Reports, when given, receives one entry per envelope fit, in order. Throws
+  // ModeWithoutConstraint (FitErrors.h) when a fit has no constraint in one of its systems;
+  // NumModes must not exceed LargestModeCount (ModeCount.h).
   void RunDecomposition(const Gridel& Input, int NumModes,
                         std::vector<FitReport>* Reports = nullptr);
 

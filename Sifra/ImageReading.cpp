@@ -6,6 +6,12 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <new>
+#include <vector>
+
+#include "FloatSamples.h"
+#include "FpTraps.h"
+#include "PictureToSRGB.h"
 
 namespace {
 
@@ -14,44 +20,109 @@ void ReportLoadError(const std::string& FileName, const std::string& Reason) {
   std::cerr << "Cannot read the picture \"" << FileName << "\": " << Reason << std::endl;
 }
 
-}  // namespace
+// The picture's colour fractions as the library gives them, pixel (x, y) at y * Width + x.
+struct PictureColours {
+  int Width = 0, Height = 0;
+  std::vector<double> Red, Green, Blue;
+};
 
-void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& BbyL,
-               Gridel& Luminance) {
+// Everything the image library does, with the floating-point traps off: it computes with NaN
+// and infinities on purpose (libxml2 for XMP metadata and SVG, the float coders). False when the
+// picture is unusable, the reason printed. Running out of memory is left to the caller.
+bool ReadColours(const std::string& FileName, PictureColours& Colours) {
+  const ScopedFpTraps LibraryTraps(0);
   Magick::Image Picture;
   try {
     Picture.read(FileName);
   } catch (const Magick::Warning& W) {
     // The picture was read; the library only remarks on it.
     std::cerr << "Warning on the picture \"" << FileName << "\": " << W.what() << std::endl;
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& E) {
     ReportLoadError(FileName, E.what());
-    return;
+    return false;
   }
-  const Magick::Geometry Size = Picture.size();
-  const int Width = static_cast<int>(Size.width());
-  const int Height = static_cast<int>(Size.height());
-  if (Width == 0 || Height == 0 || !Picture.isValid()) {
-    ReportLoadError(FileName, "the picture has no pixels or is not valid");
-    return;
+  try {
+    const Magick::Geometry Size = Picture.size();
+    const int Width = static_cast<int>(Size.width());
+    const int Height = static_cast<int>(Size.height());
+    if (Width == 0 || Height == 0 || !Picture.isValid()) {
+      ReportLoadError(FileName, "the picture has no pixels or is not valid");
+      return false;
+    }
+    // The library turns a NaN into black and an infinity into white without a word.
+    const std::string NonFinite = FirstNonFiniteSample(FileName, Picture.magick());
+    if (!NonFinite.empty()) {
+      ReportLoadError(FileName, "it holds " + NonFinite + ", not a finite number");
+      return false;
+    }
+    // CMYK, CIELab and the like hold no red, green and blue channels to take.
+    try {
+      ConvertToSRGB(Picture);
+    } catch (const Magick::Warning& W) {
+      std::cerr << "Warning on the picture \"" << FileName << "\": " << W.what() << std::endl;
+    }
+    // Palette pictures are turned into direct colour first: for a palette picture the library's
+    // pixelColor(x, y) returns the palette entry of the last pixel fetched, not of (x, y). The
+    // conversion keeps every colour exactly.
+    if (Picture.classType() == Magick::PseudoClass) Picture.classType(Magick::DirectClass);
+
+    const std::size_t n = static_cast<std::size_t>(Width) * Height;
+    Colours.Red.resize(n);
+    Colours.Green.resize(n);
+    Colours.Blue.resize(n);
+    for (int y = 0; y < Height; ++y)
+      for (int x = 0; x < Width; ++x) {
+        Magick::ColorRGB Pixel;
+        Pixel = Picture.pixelColor(x, y);
+        const std::size_t i = static_cast<std::size_t>(y) * Width + x;
+        Colours.Red[i] = Pixel.red();
+        Colours.Green[i] = Pixel.green();
+        Colours.Blue[i] = Pixel.blue();
+      }
+    Colours.Width = Width;
+    Colours.Height = Height;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& E) {
+    ReportLoadError(FileName, E.what());
+    return false;
   }
+  return true;
+}
 
-  // Palette pictures are turned into direct colour first: for a palette picture the library's
-  // pixelColor(x, y) returns the palette entry of the last pixel fetched, not of (x, y). The
-  // conversion keeps every colour exactly.
-  if (Picture.classType() == Magick::PseudoClass) Picture.classType(Magick::DirectClass);
+}  // namespace
 
+bool PingPicture(const std::string& FileName, int& Width, int& Height) {
+  const ScopedFpTraps LibraryTraps(0);
+  try {
+    Magick::Image Picture;
+    Picture.ping(FileName);
+    Width = static_cast<int>(Picture.columns());
+    Height = static_cast<int>(Picture.rows());
+    return Width > 0 && Height > 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& BbyL,
+               Gridel& Luminance) {
+  PictureColours Colours;
+  if (!ReadColours(FileName, Colours)) return;
+  const int Width = Colours.Width;
+  const int Height = Colours.Height;
   RbyL = Gridel(Height, Width);
   GbyL.resize(RbyL);
   BbyL.resize(RbyL);
   Luminance.resize(RbyL);
   for (int y = 0; y < Height; ++y)
     for (int x = 0; x < Width; ++x) {
-      Magick::ColorRGB Pixel;
-      Pixel = Picture.pixelColor(x, y);
-      const double R = std::pow(Pixel.red(), 2.2);
-      const double G = std::pow(Pixel.green(), 2.2);
-      const double B = std::pow(Pixel.blue(), 2.2);
+      const std::size_t i = static_cast<std::size_t>(y) * Width + x;
+      const double R = std::pow(Colours.Red[i], 2.2);
+      const double G = std::pow(Colours.Green[i], 2.2);
+      const double B = std::pow(Colours.Blue[i], 2.2);
       const double L = 0.3 * R + 0.7 * G + 0.01 * B + 0.01;
       Luminance(y, x) = L;
       RbyL(y, x) = R / L;

@@ -13,6 +13,7 @@
 #include "CG.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
+#include "FitErrors.h"
 #include "ILUPreconditioner_double.h"
 #include "ScopedTimer.h"
 
@@ -106,6 +107,8 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
     const double Centre = Signal(r, c);
     if (IsMin) S.bA(i) = Centre;
     if (IsMax) S.bB(i) = Centre;
+    S.ConstrainedA += IsMin;
+    S.ConstrainedB += IsMax;
 
     if (!(IsMin && IsMax)) {
       const double Sigma = LocalSigma(Signal, Rows, Cols, r, c, h);
@@ -325,6 +328,13 @@ void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& Lower
   EnvelopeSystems S = BuildEnvelopeSystems(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow,
                                            State.Draws(), State.Progress());
   BuildTime.Stop();
+  // Without a single constrained row a system is singular: the ILU stops at a zero pivot, or the
+  // solve returns zeros and the mode takes half the signal. No envelope can be fitted.
+  if (S.ConstrainedA == 0 || S.ConstrainedB == 0) {
+    if (std::ostream* Progress = State.Progress()) *Progress << std::endl;
+    State.CountFit();
+    throw UnconstrainedFit(S.ConstrainedA == 0);
+  }
 
   MV_Vector_double xA(n, 0.0);
   MV_Vector_double xB(n, 0.0);
@@ -355,8 +365,13 @@ void NHLSMinMaxModifExtrema(const Gridel& Signal, Gridel& LowerEnv, Gridel& Uppe
   std::vector<FitReport>* const Earlier = State.Reports();
   std::vector<FitReport> ThisCall;
   State.ReportTo(Report ? &ThisCall : nullptr);
-  NHLSMinMaxModifExtrema(State, Signal, LowerEnv, UpperEnv, MinMarks, MaxMarks, ExtremaSource,
-                         Alpha, KSize, Leniency, MarksOnly);
+  try {
+    NHLSMinMaxModifExtrema(State, Signal, LowerEnv, UpperEnv, MinMarks, MaxMarks, ExtremaSource,
+                           Alpha, KSize, Leniency, MarksOnly);
+  } catch (...) {
+    State.ReportTo(Earlier);
+    throw;
+  }
   State.ReportTo(Earlier);
   if (Report) *Report = ThisCall.back();
 }

@@ -31,6 +31,8 @@ struct EnvelopeSystems {
   EnvelopeTriplets B;  // maximum constraints -> upper envelope
   MV_Vector_double bA;
   MV_Vector_double bB;
+  int ConstrainedA = 0;  // rows of A that keep their signal value
+  int ConstrainedB = 0;
 };
 
 // Builds the rows of both systems for Signal (at least one pixel).
@@ -69,7 +71,8 @@ void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vecto
 // added when fewer than 0.04 % of the pixels are extrema. LowerEnv and UpperEnv take Signal's
 // shape; LowerEnv <= Signal <= UpperEnv everywhere. Draws two numbers per pixel from State,
 // takes the statistics window from its count of fits and counts this one, appends a report
-// when State asks for reports and prints the progress line where State says.
+// when State asks for reports and prints the progress line where State says. Throws
+// UnconstrainedFit (FitErrors.h) when either system has no constrained row, before solving.
 void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& LowerEnv,
                             Gridel& UpperEnv, const Gridel& MinMarks, const Gridel& MaxMarks,
                             const Gridel& ExtremaSource, double Alpha, int KSize, int Leniency,

@@ -16,7 +16,11 @@ int main(int argc, char** argv) {
   // free, and the arrays that the envelope solvers' threads free then stay in those threads'
   // heaps: a higher peak for the same arrays.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  Magick::InitializeMagick(argv[0]);
+  {
+    // The image library computes with NaN and infinities on purpose.
+    const ScopedFpTraps LibraryTraps(0);
+    Magick::InitializeMagick(argv[0]);
+  }
 
   const SifraCommand Command = ReadSifraCommandLine(argc, argv);
   switch (Command.What) {
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
     case SifraCommand::Kind::Run:
       break;
   }
+  if (!Command.Warning.empty()) std::cerr << "Sifra: warning: " << Command.Warning << std::endl;
   if (RunJob(Command.Settings) == JobResult::Failed) return 1;
   // The exit status of a completed run is 255, unless the caller asked for 0.
   return Command.ExitZero ? 0 : -1;

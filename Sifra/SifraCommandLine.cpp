@@ -18,8 +18,9 @@ const char* const SifraUsage =
     "  -o, --output DIR    the folder for the grid files, created with its parents when\n"
     "                      missing (default ./output/BinData, which must exist)\n"
     "  -j, --threads N     threads, 1 to 1024 (default: every hardware thread)\n"
-    "  --progress lines    one line per envelope fit (mode, sift, time elapsed and left)\n"
-    "                      instead of the self-overwriting fraction\n"
+    "  --progress STYLE    lines: one line per envelope fit (mode, sift, time elapsed and\n"
+    "                      left), for logs and pipes; fraction: the self-overwriting\n"
+    "                      fraction (the default)\n"
     "  --exit-zero         a completed run exits with status 0 instead of 255\n"
     "  --                  ends the options (for a picture whose name begins with a dash)\n"
     "A completed run exits with status 255, a failed one with status 1.\n";
@@ -131,12 +132,15 @@ SifraCommand ReadSifraCommandLine(int argc, const char* const* argv) {
     }
   }
 
-  // Options without a picture: a mistake worth naming, not an attempt to read "".
+  // Options without a picture, or no word at all: a mistake worth naming, not an attempt to
+  // read "" (which the image library answers with a missing "decode delegate").
   if (AnyOption && i >= argc) return Refuse("no picture given after the options");
+  if (argc <= 1) return Refuse("no picture given");
   // The words as they were always read, argv[i - 1] standing in for the program's name.
   const SifraWords Words = ReadSifraWords(argc - i + 1, argv + i - 1);
   Settings.FileName = Words.FileName;
   Settings.NumModes = Words.NumModes;
+  Command.Warning = Words.CountWarning;
   Settings.LogDomain = IsLogDomain(Words.DomainWord);
   return Command;
 }

@@ -13,6 +13,7 @@ struct SifraCommand {
   JobSettings Settings;   // for Run
   bool ExitZero = false;  // --exit-zero: a completed run exits 0 instead of 255
   std::string Refusal;    // for Refused: what is wrong, naming the word
+  std::string Warning;    // for Run: a mode count word read as something else ("" for none)
 };
 
 // The usage text, ending with a newline.

@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
+#include <new>
+#include <string>
 
+#include "FitErrors.h"
 #include "ImageReading.h"
+#include "MemoryNeeds.h"
+#include "ModeCount.h"
 #include "RunRecord.h"
 
 namespace {
@@ -22,13 +28,35 @@ JobResult Fail(OutputFiles& Output) {
   return JobResult::Failed;
 }
 
-}  // namespace
+std::string ModesText(int NumModes) {
+  const int Modes = std::max(NumModes, 0);
+  return std::to_string(Modes) + (Modes == 1 ? " mode" : " modes");
+}
 
-JobResult RunJob(const JobSettings& Settings) {
+// The picture's size and what its decomposition needs, for the messages about memory.
+std::string SizeAndNeed(int Width, int Height, int NumModes) {
+  return "the picture is " + std::to_string(Width) + " x " + std::to_string(Height) +
+         " pixels and its decomposition into " + ModesText(NumModes) + " needs about " +
+         ByteText(DecompositionBytes(Width, Height, NumModes)) + " of memory";
+}
+
+// The job's steps; Width and Height are set as soon as the picture's size is known.
+JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output, int& Width,
+                   int& Height) {
   const auto Start = std::chrono::steady_clock::now();
-  const int Threads = UseThreads(Settings.Threads);
-  OutputFiles Output(Settings.Layout);
   if (!Output.PrepareFolder()) return Fail(Output);
+
+  // A picture whose decomposition cannot fit is refused before it is even decoded.
+  if (PingPicture(Settings.FileName, Width, Height)) {
+    const double Need = DecompositionBytes(Width, Height, Settings.NumModes);
+    const double Have = PhysicalMemoryBytes();
+    if (Have > 0 && Need > Have) {
+      std::cerr << "Cannot decompose \"" << Settings.FileName
+                << "\": " << SizeAndNeed(Width, Height, Settings.NumModes) << ", more than the "
+                << ByteText(Have) << " this machine has." << std::endl;
+      return Fail(Output);
+    }
+  }
 
   Gridel RbyL(0, 0);
   Gridel GbyL(0, 0);
@@ -37,6 +65,8 @@ JobResult RunJob(const JobSettings& Settings) {
   ReadImage(Settings.FileName, RbyL, GbyL, BbyL, Luminance);
   // ReadImage has said why; nothing is written and no decomposition starts on an empty grid.
   if (Luminance.NRows() == 0 || Luminance.NCols() == 0) return Fail(Output);
+  Width = Luminance.NCols();
+  Height = Luminance.NRows();
 
   const OutputLayout& Layout = Settings.Layout;
   if (!Output.RemoveEarlierRecord()) return Fail(Output);
@@ -59,6 +89,35 @@ JobResult RunJob(const JobSettings& Settings) {
   Record.Version = SifraVersion();
   if (!Output.WriteRecord(RecordText(Record))) return Fail(Output);
   return JobResult::Completed;
+}
+
+}  // namespace
+
+JobResult RunJob(const JobSettings& Settings) {
+  // Before any work: the window of a mode above the largest count does not fit in an int.
+  const std::string Refusal = ModeCountRefusal(Settings.NumModes);
+  if (!Refusal.empty()) {
+    std::cerr << "Sifra: " << Refusal << "." << std::endl;
+    return JobResult::Failed;
+  }
+  const int Threads = UseThreads(Settings.Threads);
+  OutputFiles Output(Settings.Layout);
+  int Width = 0, Height = 0;
+  try {
+    return RunSteps(Settings, Threads, Output, Width, Height);
+  } catch (const std::bad_alloc&) {
+    std::cout << std::endl;
+    std::cerr << "Cannot decompose \"" << Settings.FileName << "\": not enough memory";
+    if (Width > 0 && Height > 0) std::cerr << "; " << SizeAndNeed(Width, Height, Settings.NumModes);
+    std::cerr << "." << std::endl;
+  } catch (const ModeWithoutConstraint& E) {
+    std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << "."
+              << std::endl;
+  } catch (const std::exception& E) {
+    // Whatever else a library throws ends the run the same way: said, and nothing kept.
+    std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << std::endl;
+  }
+  return Fail(Output);
 }
 
 JobResult ImageDecomp(const std::string& FileName, int NumModes, bool LogDomain) {

@@ -22,8 +22,11 @@ struct JobSettings {
 // The whole job. A chosen folder is created first; the picture is read; the earlier run's
 // record is removed; the three ratio grids are written, then the decomposition run's mode files,
 // then the record. Failed when the folder cannot be made or written, the picture is unusable or
-// a file cannot be written or removed: the reason has been printed, and the files this run wrote
-// and the folders it made are gone again.
+// a file cannot be written or removed, and also when the mode count is above LargestModeCount
+// (refused before anything is done), when the picture's decomposition would need more than the
+// machine's physical memory (refused before the picture is decoded), when memory runs out, or
+// when an envelope fit has no constraint: the reason has been printed, and the files this run
+// wrote and the folders it made are gone again.
 JobResult RunJob(const JobSettings& Settings);
 
 // The job with the default settings (./output/BinData, every hardware thread, the fitting's

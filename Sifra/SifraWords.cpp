@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include "ModeCount.h"
+
 SifraWords ReadSifraWords(int argc, const char* const* argv) {
   SifraWords Words;
   if (argc < 2) return Words;
@@ -11,8 +13,10 @@ SifraWords ReadSifraWords(int argc, const char* const* argv) {
   // Read into a temporary: a failed >> stores 0, and the count must stay 1 then.
   int Count = 0;
   std::istringstream CountWord(argv[2]);
-  if (!(CountWord >> Count)) return Words;
-  Words.NumModes = Count;
+  const bool Read = static_cast<bool>(CountWord >> Count);
+  if (Read) Words.NumModes = Count;
+  Words.CountWarning = ModeCountWarning(argv[2], Words.NumModes);
+  if (!Read) return Words;
   if (argc < 4) return Words;
   std::istringstream DomainWord(argv[3]);
   DomainWord >> Words.DomainWord;

@@ -35,8 +35,18 @@ void Gridel::MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double T
   const int NMinAccept = Leniency;
   const int NMaxAccept = Leniency;
   const int Half = KSize / 2;
-  for (int r = 2; r <= NR - 3; ++r)
+  // Only the part of the window inside the grid is visited, in the order of the full window: a
+  // window wider than the grid (the coarse modes double it every time) costs no more than the
+  // grid itself. Bounds in 64 bits: NR + Half may exceed the int range.
+  const auto Clamp = [](long long v, long long lo, long long hi) {
+    return static_cast<int>(v < lo ? lo : (v > hi ? hi : v));
+  };
+  for (int r = 2; r <= NR - 3; ++r) {
+    const int ABegin = Clamp(static_cast<long long>(Half) - r, 0, KSize);
+    const int AEnd = Clamp(static_cast<long long>(NR) + Half - r, 0, KSize);
     for (int c = 2; c <= NC - 3; ++c) {
+      const int BBegin = Clamp(static_cast<long long>(Half) - c, 0, KSize);
+      const int BEnd = Clamp(static_cast<long long>(NC) + Half - c, 0, KSize);
       const double Central = M(r, c);
       int CntMax = 0;
       int CntMin = 0;
@@ -44,12 +54,11 @@ void Gridel::MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double T
       // neither: the vote stops there with the same outcome as a full count. Large windows of the
       // coarse modes thus cost little on textured pictures.
       bool Decided = false;
-      for (int a = 0; a < KSize && !Decided; ++a) {
+      for (int a = ABegin; a < AEnd && !Decided; ++a) {
         const int l = r + a - Half;
-        if (l < 0 || l >= NR) continue;
-        for (int b = 0; b < KSize; ++b) {
+        for (int b = BBegin; b < BEnd; ++b) {
           const int m = c + b - Half;
-          if (m < 0 || m >= NC || (l == r && m == c)) continue;
+          if (l == r && m == c) continue;
           const double Adjacent = M(l, m);
           if (std::isgreaterequal(Adjacent - Central, Thresh)) ++CntMax;
           if (std::isgreaterequal(Central - Adjacent, Thresh)) ++CntMin;
@@ -62,6 +71,7 @@ void Gridel::MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double T
       if (CntMin <= NMinAccept && CntMin < CntMax) MinMarks(r, c) = 1.0;
       if (CntMax <= NMaxAccept && CntMax < CntMin) MaxMarks(r, c) = 1.0;
     }
+  }
 }
 
 int Gridel::StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh,

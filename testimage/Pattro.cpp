@@ -3,6 +3,7 @@
 // output picture; or -h / --help alone for the usage.
 #include <Magick++.h>
 
+#include <exception>
 #include <iostream>
 
 #include "FpTraps.h"
@@ -24,6 +25,16 @@ int main(int argc, char* argv[]) {
     case PattroRequest::Run:
       break;
   }
-  Magick::InitializeMagick(argv[0]);
-  return RowPickCopy(argc, args);
+  {
+    // The image library computes with NaN and infinities on purpose.
+    const ScopedFpTraps libraryTraps(0);
+    Magick::InitializeMagick(argv[0]);
+  }
+  try {
+    return RowPickCopy(argc, args);
+  } catch (const std::exception& e) {
+    // The operation reports its own failures; this is what it did not foresee.
+    std::cerr << "Pattro: " << e.what() << std::endl;
+    return 1;
+  }
 }

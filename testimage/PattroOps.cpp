@@ -1,12 +1,17 @@
 // Pattro's operations: the row stripes picture and the three further image makers.
 #include "PattroOps.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "FpTraps.h"
 #include "PFMImage.h"
 #include "PictureIO.h"
 
@@ -16,6 +21,14 @@ namespace {
 const double kInverseGamma = 0.45454545454545453;
 // A truncated 2 pi, kept as the patterns have always been drawn with it.
 const double kTwoPi = 6.28318;
+
+const char* const kDumpName = "output/dumprow.txt";
+
+// The reason for a failure to allocate a picture or an array.
+std::string AllocationFailure(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "not enough memory";
+  return std::string("the image library cannot hold it (") + e.what() + ")";
+}
 
 struct PatternValues {
   int W = 0, H = 0;
@@ -51,6 +64,7 @@ int DrawPattern(const PatternValues& p, F f) {
         const float v = static_cast<float>(f(i, j));
         image(i, j) = PFMPixel(v, v, v);
       }
+    const ScopedFpTraps traps(0);
     return image.Write("Im1.exr", false) ? 0 : 1;
   } catch (const std::bad_alloc&) {
     std::cerr << "Image size " << p.W << " x " << p.H << " refused: not enough memory."
@@ -77,23 +91,37 @@ int RowPickCopy(int argc, const PattroArgs& args) {
     return 1;
   }
 
-  std::vector<Magick::PixelPacket> row(W);
-  const Magick::PixelPacket* source = in.getConstPixels(0, y, W, 1);
-  for (std::size_t x = 0; x < W; ++x) row[x] = source[x];
-
-  Magick::Image out = WhitePicture(W, H);
-  // Without the file the run goes on; only the dump is lost.
-  std::ofstream dump("output/dumprow.txt", std::ios::out | std::ios::trunc);
-  for (std::size_t x = 0; x < W; ++x) {
-    const double r = QuantumToFraction(row[x].red);
-    const double g = QuantumToFraction(row[x].green);
-    const double b = QuantumToFraction(row[x].blue);
-    const double s = std::pow(r, 2.2) + std::pow(g, 2.2) + std::pow(b, 2.2);
-    if (dump) dump << s << '\n';
-    SetColumnGrey(out, x, std::pow(s, kInverseGamma));
+  bool dumping = false;
+  try {
+    const std::vector<Magick::PixelPacket> row = PixelBlock(in, 0, y, W, 1);
+    Magick::Image out = WhitePicture(W, H);
+    // Without the file the run goes on; only the dump is lost, and the user is told so.
+    errno = 0;
+    std::ofstream dump(kDumpName, std::ios::out | std::ios::trunc);
+    dumping = static_cast<bool>(dump);
+    if (!dumping)
+      std::cerr << "Cannot write the row dump \"" << kDumpName << "\""
+                << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())
+                << "; the picture is made without it (run Pattro in a folder that holds output/)."
+                << std::endl;
+    for (std::size_t x = 0; x < W; ++x) {
+      const double r = QuantumToFraction(row[x].red);
+      const double g = QuantumToFraction(row[x].green);
+      const double b = QuantumToFraction(row[x].blue);
+      const double s = std::pow(r, 2.2) + std::pow(g, 2.2) + std::pow(b, 2.2);
+      if (dump) dump << s << '\n';
+      SetColumnGrey(out, x, std::pow(s, kInverseGamma));
+    }
+    dump.close();
+    if (SavePicture(out, outName)) return 0;
+  } catch (const std::exception& e) {
+    // A pixel cache or array the machine cannot hold.
+    std::cerr << "Cannot make the picture \"" << outName << "\" of " << W << " x " << H
+              << " from \"" << inName << "\": " << AllocationFailure(e) << "." << std::endl;
   }
-  dump.close();
-  return SavePicture(out, outName) ? 0 : 1;
+  // The dump belongs to the failed run: nothing of it stays.
+  if (dumping) std::remove(kDumpName);
+  return 1;
 }
 
 int Pattro1(int argc, const PattroArgs& args) {
@@ -124,16 +152,22 @@ int Pattro3(int argc, const PattroArgs& args) {
   Magick::Image in;
   if (!LoadPicture(inName, in)) return 1;
   const std::size_t W = in.columns(), H = in.rows();
-  const Magick::PixelPacket* source = in.getConstPixels(0, 0, W, H);
-  const std::vector<Magick::PixelPacket> pixels(source, source + W * H);
-  Magick::Image out = WhitePicture(W, H);
-  for (std::size_t x = 0; x < W; ++x)
-    for (std::size_t y = 0; y < H; ++y) {
-      const Magick::PixelPacket& p = pixels[y * W + x];
-      if (QuantumToFraction(p.red) + QuantumToFraction(p.green) + QuantumToFraction(p.blue) < 0.1) {
-        SetColumnGrey(out, x, static_cast<double>(H - y) / static_cast<double>(H));
-        break;
+  try {
+    const std::vector<Magick::PixelPacket> pixels = PixelBlock(in, 0, 0, W, H);
+    Magick::Image out = WhitePicture(W, H);
+    for (std::size_t x = 0; x < W; ++x)
+      for (std::size_t y = 0; y < H; ++y) {
+        const Magick::PixelPacket& p = pixels[y * W + x];
+        if (QuantumToFraction(p.red) + QuantumToFraction(p.green) + QuantumToFraction(p.blue) <
+            0.1) {
+          SetColumnGrey(out, x, static_cast<double>(H - y) / static_cast<double>(H));
+          break;
+        }
       }
-    }
-  return SavePicture(out, outName) ? 0 : 1;
+    return SavePicture(out, outName) ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::cerr << "Cannot make the picture \"" << outName << "\" of " << W << " x " << H
+              << " from \"" << inName << "\": " << AllocationFailure(e) << "." << std::endl;
+    return 1;
+  }
 }

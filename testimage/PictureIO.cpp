@@ -1,23 +1,79 @@
 // Picture reading, writing and quantum conversion for Pattro.
 #include "PictureIO.h"
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <stdexcept>
+#include <system_error>
+
+#include "FloatSamples.h"
+#include "FpTraps.h"
+#include "PictureToSRGB.h"
 
 // QuantumRange names Quantum unqualified.
 using MagickCore::Quantum;
 
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsFile(const std::string& name) {
+  std::error_code ec;
+  return fs::exists(name, ec);
+}
+
+// Why a write under name failed, for a message that starts with the file name. The library's
+// own text for an unknown extension speaks of the format of the picture in memory ("XC", the
+// colour it was filled with), which says nothing to the user.
+std::string WriteFailure(const std::string& name, const std::exception& e) {
+  if (name.empty()) return "no output name was given";
+  const fs::path path(name);
+  if (dynamic_cast<const Magick::ErrorMissingDelegate*>(&e)) {
+    if (path.extension().empty()) return "the name has no extension to choose a picture format by";
+    return "no picture format is known for the extension \"" + path.extension().string() + "\"";
+  }
+  const fs::path folder = path.parent_path();
+  std::error_code ec;
+  if (!folder.empty() && !fs::is_directory(folder, ec))
+    return "the folder \"" + folder.string() + "\" does not exist";
+  return e.what();
+}
+
+}  // namespace
+
 bool LoadPicture(const std::string& name, Magick::Image& picture) {
-  bool read = false;
+  const ScopedFpTraps traps(0);
+  // "Error loading" alone does not say whether the file is missing, damaged or of an unknown
+  // format: the library's reason follows on standard error, as Sifra gives it.
+  std::string failure;
   try {
     picture.read(name);
-    read = true;
   } catch (const Magick::Warning&) {
     // A warning still leaves a picture behind; the checks below decide whether it is usable.
-    read = true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    failure = e.what();
   }
-  if (!read || !picture.isValid() || picture.columns() == 0 || picture.rows() == 0) {
+  if (failure.empty() && (!picture.isValid() || picture.columns() == 0 || picture.rows() == 0))
+    failure = "the picture has no pixels or is not valid";
+  if (!failure.empty()) {
+    std::cout << "Error loading " << name << std::endl;
+    std::cerr << "Cannot read the picture \"" << name << "\": " << failure << std::endl;
+    return false;
+  }
+  // The library turns a NaN into black and an infinity into white without a word.
+  const std::string nonFinite = FirstNonFiniteSample(name, picture.magick());
+  if (!nonFinite.empty()) {
+    std::cout << "Error loading " << name << std::endl;
+    std::cerr << "Cannot read the picture \"" << name << "\": it holds " << nonFinite
+              << ", not a finite number" << std::endl;
+    return false;
+  }
+  try {
+    ConvertToSRGB(picture);
+  } catch (const Magick::Warning&) {
+  } catch (const std::exception&) {
     std::cout << "Error loading " << name << std::endl;
     return false;
   }
@@ -25,20 +81,38 @@ bool LoadPicture(const std::string& name, Magick::Image& picture) {
 }
 
 bool SavePicture(Magick::Image& picture, const std::string& name) {
+  const ScopedFpTraps traps(0);
+  const bool existed = IsFile(name);
   try {
     picture.write(name);
   } catch (const Magick::Warning& w) {
     // The picture was written; the warning is worth showing but is not a failure.
     std::cerr << w.what() << std::endl;
   } catch (const std::exception& e) {
-    std::cerr << e.what() << std::endl;
+    std::cerr << "Cannot write the picture \"" << name << "\": " << WriteFailure(name, e) << "."
+              << std::endl;
+    // A file begun by this write holds no complete picture; one that was there before stays.
+    std::error_code ec;
+    if (!existed && !name.empty()) fs::remove(name, ec);
     return false;
   }
   return true;
 }
 
 Magick::Image WhitePicture(std::size_t width, std::size_t height) {
+  const ScopedFpTraps traps(0);
   return Magick::Image(Magick::Geometry(width, height), Magick::ColorRGB(1.0, 1.0, 1.0));
+}
+
+std::vector<Magick::PixelPacket> PixelBlock(const Magick::Image& picture, std::size_t x,
+                                            std::size_t y, std::size_t width, std::size_t height) {
+  std::vector<Magick::PixelPacket> block(width * height);
+  const ScopedFpTraps traps(0);
+  const Magick::PixelPacket* source =
+      picture.getConstPixels(static_cast<ssize_t>(x), static_cast<ssize_t>(y), width, height);
+  if (!source) throw std::runtime_error("the image library gave no pixels");
+  std::copy(source, source + block.size(), block.begin());
+  return block;
 }
 
 double QuantumToFraction(Magick::Quantum q) { return static_cast<double>(q) / QuantumRange; }
@@ -50,8 +124,9 @@ Magick::Quantum FractionToQuantum(double v) {
 }
 
 void SetColumnGrey(Magick::Image& picture, std::size_t x, double v) {
-  const std::size_t rows = picture.rows();
   const Magick::Quantum q = FractionToQuantum(v);
+  const ScopedFpTraps traps(0);
+  const std::size_t rows = picture.rows();
   picture.modifyImage();
   Magick::PixelPacket* column = picture.getPixels(static_cast<ssize_t>(x), 0, 1, rows);
   for (std::size_t y = 0; y < rows; ++y) {

@@ -1,5 +1,10 @@
-// Pictures through Magick++ for Pattro: loading with the tool's check, saving with the library's
-// reason on failure, and the conversion between colour fractions in [0, 1] and 16-bit quanta.
+// Pictures through Magick++ for Pattro: loading with the tool's check, saving with a reason that
+// names the file, and the conversion between colour fractions in [0, 1] and 16-bit quanta.
+//
+// Every function here runs the image library with the floating-point traps off (the library
+// computes with NaN and infinities on purpose) and brings them back before it returns. What the
+// library throws on a failure that is not a reading or writing error (a pixel cache that cannot
+// be allocated: Magick::ErrorCache, or std::bad_alloc) reaches the caller.
 #ifndef PICTUREIO_H
 #define PICTUREIO_H
 
@@ -7,17 +12,25 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
-// Reads name into picture. When it cannot be read, or is empty or not a valid image, prints
-// "Error loading " and the name on standard output and returns false.
+// Reads name into picture and brings it to RGB channels (a CMYK or CIELab picture is converted
+// to sRGB; RGB and grey pictures keep their values). When it cannot be read, or is empty or not
+// a valid image, prints "Error loading " and the name on standard output and returns false; so
+// for a float picture (PFM, EXR) holding a NaN or an infinity, with the value on standard error.
 bool LoadPicture(const std::string& name, Magick::Image& picture);
 
 // Writes picture under name, the format chosen by the library from the name. On failure (an
-// empty name included) the library's reason goes to standard error and the result is false.
+// empty name included) a message naming the file and the reason goes to standard error, a file
+// the failed write created is removed, and the result is false.
 bool SavePicture(Magick::Image& picture, const std::string& name);
 
 // A width x height picture filled with white (1, 1, 1).
 Magick::Image WhitePicture(std::size_t width, std::size_t height);
+
+// The pixels of the width x height block at column x, row y, row by row.
+std::vector<Magick::PixelPacket> PixelBlock(const Magick::Image& picture, std::size_t x,
+                                            std::size_t y, std::size_t width, std::size_t height);
 
 // Quantum / QuantumRange.
 double QuantumToFraction(Magick::Quantum q);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "DecompositionFiles.h"
 #include "DecompositionLoad.h"
 #include "FpTraps.h"
 #include "ImageExport.h"
@@ -59,26 +60,16 @@ class Fixture {
     std::filesystem::create_directory(_folder);
     // Smooth fields with some texture, as a decomposition of a photograph has: ratios near 1,
     // modes that sum to the log of a luminance in (0, 1].
-    std::vector<double> row(kCols);
-    const auto write = [&](const std::string& name, auto value) {
-      std::ofstream out(name, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(&kRows), 4);
-      out.write(reinterpret_cast<const char*>(&kCols), 4);
-      for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kCols; ++c) row[c] = value(r, c);
-        out.write(reinterpret_cast<const char*>(row.data()), kCols * sizeof(double));
-      }
-    };
-    for (int ch = 0; ch < 3; ++ch)
-      write(_folder + "/" + "RGB"[ch] + "byL.bin", [&](int r, int c) {
-        return 0.8 + 0.2 * ch + 0.1 * std::sin(0.01 * r + 0.013 * c + ch);
-      });
-    for (int k = 0; k < kModes; ++k) {
-      const double scale = 0.05 * (k + 1), freq = 0.5 / (1 << k);
-      write(_folder + "/LumOut_" + std::to_string(k) + ".bin", [&](int r, int c) {
-        return (k == kModes - 1 ? -1.0 : 0.0) + scale * std::sin(freq * r) * std::cos(freq * c);
-      });
-    }
+    const bool written = WriteDecompositionFiles(
+        _folder, kRows, kCols, kModes,
+        [](int ch, int r, int c) {
+          return 0.8 + 0.2 * ch + 0.1 * std::sin(0.01 * r + 0.013 * c + ch);
+        },
+        [](int k, int r, int c) {
+          const double scale = 0.05 * (k + 1), freq = 0.5 / (1 << k);
+          return (k == kModes - 1 ? -1.0 : 0.0) + scale * std::sin(freq * r) * std::cos(freq * c);
+        });
+    if (!written) std::abort();
   }
   std::string _root, _folder;
 };
@@ -229,45 +220,30 @@ void BM_HeadlessApply(benchmark::State& state) {
   std::remove(output.c_str());
 }
 
+// Every stage in wall-clock milliseconds.
+void InMilliseconds(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// The stages that write a file: 16-bit TIFF (jpeg:0) and JPEG (jpeg:1).
+void TiffAndJpeg(benchmark::internal::Benchmark* b) {
+  b->ArgName("jpeg")->Arg(0)->Arg(1)->Apply(InMilliseconds);
+}
+
 // First: a child forked later from this process would count the stages' arrays resident here
 // in its peak memory before it starts the program.
-BENCHMARK(BM_HeadlessApply)
-    ->ArgName("jpeg")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_HeadlessApply)->Apply(TiffAndJpeg)->Iterations(3);
 BENCHMARK(BM_ReadGridFilesOnce)
     ->ArgName("parallel")
     ->Arg(0)
     ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
+    ->Apply(InMilliseconds)
     ->Iterations(5);
-BENCHMARK(BM_LoadDecomposition)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Recompose)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Quantize)
-    ->ArgName("depth")
-    ->Arg(16)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
-BENCHMARK(BM_Encode)
-    ->ArgName("jpeg")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK(BM_Write)
-    ->ArgName("jpeg")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+BENCHMARK(BM_LoadDecomposition)->Apply(InMilliseconds)->Iterations(5);
+BENCHMARK(BM_Recompose)->Apply(InMilliseconds)->Iterations(5);
+BENCHMARK(BM_Quantize)->ArgName("depth")->Arg(16)->Arg(8)->Apply(InMilliseconds)->Iterations(5);
+BENCHMARK(BM_Encode)->Apply(TiffAndJpeg)->Iterations(3);
+BENCHMARK(BM_Write)->Apply(TiffAndJpeg)->Iterations(5);
 
 }  // namespace
 

@@ -1,4 +1,5 @@
-// The recomposition the window runs at every control change: 6 modes, the average policy on
+// The exact full-resolution recomposition, which the window runs for "Save EXR image" and the
+// export (the view shows a faster, reduced one: ViewBench.cpp): 6 modes, the average policy on
 // (the dearer case: the means are summed as well), at 1 and 12 megapixels.
 #include <benchmark/benchmark.h>
 

@@ -9,10 +9,6 @@
 // compressed-row matrix, ILU, CG, clipping; CG iterations and final relative residual of
 // each system), and the arrays that must coexist at the fit's peak.
 #include <Magick++.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,17 +25,12 @@
 #include "Gridel.h"
 #include "ImageReading.h"
 #include "NHLSOpt.h"
+#include "SifraBenchRuns.h"
 
 extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ChildRun {
-  double Seconds = 0;
-  long PeakKiB = 0;
-  int Status = -1;
-};
 
 struct Settings {
   int NumModes = 4;
@@ -53,33 +44,12 @@ struct Settings {
 // console discarded. taskset replaces itself by Sifra, so the usage is Sifra's.
 ChildRun RunSifra(const fs::path& Dir, const std::string& Picture, int NumModes,
                   const std::string& Threads, const std::string& Cpus) {
-  ChildRun Run;
   std::vector<std::string> Words;
   if (!Cpus.empty()) Words = {"/usr/bin/taskset", "-c", Cpus};
   Words.push_back(SIFRA_EXE);
   if (Threads != "all") Words.insert(Words.end(), {"-j", Threads});
   Words.insert(Words.end(), {Picture, std::to_string(NumModes)});
-  std::vector<char*> Argv;
-  for (std::string& W : Words) Argv.push_back(W.data());
-  Argv.push_back(nullptr);
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-  const std::string Cwd = fs::current_path().string();
-  fs::current_path(Dir);
-  const auto Start = std::chrono::steady_clock::now();
-  pid_t Pid = 0;
-  if (posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ) == 0) {
-    int Status = 0;
-    rusage Usage{};
-    wait4(Pid, &Status, 0, &Usage);
-    Run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    Run.PeakKiB = Usage.ru_maxrss;
-    Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  }
-  fs::current_path(Cwd);
-  posix_spawn_file_actions_destroy(&Actions);
-  return Run;
+  return RunTimed(Dir, Words, environ);
 }
 
 // Bytes of the arrays that coexist at the peak of a fit on one thread, while system A is converted
@@ -103,17 +73,9 @@ void Bench(double MegaPixels, const Settings& S) {
   const int NumModes = S.NumModes;
   const fs::path Dir = fs::temp_directory_path() / ("sifra_bench_" + std::to_string(getpid()));
   fs::create_directories(Dir / "output" / "BinData");
-  Magick::Image Logo("logo:");
-  const double Scale = std::sqrt(MegaPixels * 1e6 / (640.0 * 480.0));
-  const int W = static_cast<int>(std::lround(640 * Scale)),
-            H = static_cast<int>(std::lround(480 * Scale));
-  if (W != 640 || H != 480) {
-    Magick::Geometry G(W, H);
-    G.aspect(true);
-    Logo.resize(G);
-  }
   const std::string Picture = (Dir / "logo.png").string();
-  Logo.write(Picture);
+  const std::pair<int, int> Size = WriteScaledLogo(Picture, MegaPixels);
+  const int W = Size.first, H = Size.second;
   const long n = static_cast<long>(W) * H;
   std::printf("\n== logo: at %d x %d (%.2f Mpixel), %d modes\n", W, H, n / 1e6, NumModes);
 

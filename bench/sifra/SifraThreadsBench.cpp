@@ -6,13 +6,8 @@
 // Per run: wall time, speed-up over the reference, peak resident memory (bytes per pixel), and
 // whether every grid file has the bytes of the reference run.
 #include <Magick++.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,16 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "SifraBenchRuns.h"
+
 extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct ChildRun {
-  double Seconds = 0;
-  long PeakKiB = 0;
-  int Status = -1;
-};
 
 std::vector<int> ParseCores(const std::string& List) {
   std::vector<int> Cores;
@@ -73,14 +64,9 @@ bool SifraTakesThreads() {
 // Runs taskset -c Cores Sifra [-j Threads] logo.png NumModes in Dir, console discarded.
 ChildRun RunSifra(const fs::path& Dir, int NumModes, int Threads, const std::string& Cores,
                   bool ThreadOption) {
-  ChildRun Run;
   std::vector<std::string> Words = {"taskset", "-c", Cores, SIFRA_EXE};
   if (ThreadOption) Words.insert(Words.end(), {"-j", std::to_string(Threads)});
   Words.insert(Words.end(), {"logo.png", std::to_string(NumModes)});
-  std::vector<char*> Argv;
-  for (std::string& W : Words) Argv.push_back(&W[0]);
-  Argv.push_back(nullptr);
-
   std::vector<std::string> Env;
   for (char** E = environ; *E; ++E)
     if (std::string(*E).rfind("OMP_NUM_THREADS=", 0) != 0) Env.push_back(*E);
@@ -89,24 +75,7 @@ ChildRun RunSifra(const fs::path& Dir, int NumModes, int Threads, const std::str
   for (std::string& E : Env) Envp.push_back(&E[0]);
   Envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-  const std::string Cwd = fs::current_path().string();
-  fs::current_path(Dir);
-  const auto Start = std::chrono::steady_clock::now();
-  pid_t Pid = 0;
-  if (posix_spawnp(&Pid, "taskset", &Actions, nullptr, Argv.data(), Envp.data()) == 0) {
-    int Status = 0;
-    rusage Usage{};
-    wait4(Pid, &Status, 0, &Usage);
-    Run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    Run.PeakKiB = Usage.ru_maxrss;
-    Run.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  }
-  fs::current_path(Cwd);
-  posix_spawn_file_actions_destroy(&Actions);
-  return Run;
+  return RunTimed(Dir, Words, Envp.data());
 }
 
 // FNV-1a of every grid file, by name (not of the record, which holds the thread count and time).
@@ -131,16 +100,8 @@ void Bench(double MegaPixels, int NumModes, const std::vector<int>& Threads,
   const fs::path Dir = fs::temp_directory_path() / ("sifra_threads_" + std::to_string(getpid()));
   fs::remove_all(Dir);
   fs::create_directories(Dir);
-  Magick::Image Logo("logo:");
-  const double Scale = std::sqrt(MegaPixels * 1e6 / (640.0 * 480.0));
-  const int W = static_cast<int>(std::lround(640 * Scale));
-  const int H = static_cast<int>(std::lround(480 * Scale));
-  if (W != 640 || H != 480) {
-    Magick::Geometry G(W, H);
-    G.aspect(true);
-    Logo.resize(G);
-  }
-  Logo.write((Dir / "logo.png").string());
+  const std::pair<int, int> Size = WriteScaledLogo((Dir / "logo.png").string(), MegaPixels);
+  const int W = Size.first, H = Size.second;
   const long n = static_cast<long>(W) * H;
   std::printf("\n== logo: at %d x %d (%.2f Mpixel), %d modes\n", W, H, n / 1e6, NumModes);
   std::printf(

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EMDecomposer2D.h"
+#include "FitErrors.h"
 #include "FreshDraws.h"
 #include "GridRows.h"
 #include "Gridel.h"
@@ -178,7 +179,15 @@ TEST(SiftingEngine, EachDepartureFromTheSequenceChangesTheGrids) {
   const Gridel Input = WavesWithFaintBump(9, 11, 2, 5);
   const std::vector<Gridel> Faithfully = FitByHand(Input, 3, Faithful);
   for (const Departure& Dep : Departures) {
-    const std::vector<Gridel> Departed = FitByHand(Input, 3, Dep);
+    std::vector<Gridel> Departed;
+    try {
+      Departed = FitByHand(Input, 3, Dep);
+    } catch (const UnconstrainedFit&) {
+      // With marks only, no fit after the first keeps a single constraint: the fitting refuses
+      // the singular system instead of solving it.
+      EXPECT_TRUE(Dep.MarksOnly) << Dep.Name;
+      continue;
+    }
     EXPECT_EQ(Departed.size(), 4u) << Dep.Name;
     EXPECT_FALSE(SameGrids(Faithfully, Departed)) << Dep.Name;
   }

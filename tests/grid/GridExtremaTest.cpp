@@ -171,8 +171,12 @@ TEST(GridExtrema, InteriorVoteMatchesAFullCount) {
     int KSize, Leniency;
     double Thresh;
   };
-  const Case Cases[] = {{3, 0, 1e-8}, {5, 0, 1e-8},  {5, 2, 0.5}, {9, 0, 1e-8}, {9, 3, 1.5},
-                        {4, 1, 1e-8}, {17, 0, 1e-8}, {5, 0, 0.0}, {3, 2, -1.0}};
+  // The last rows have windows reaching past the grid on every side (23 x 31), with leniencies
+  // high enough that whole windows are counted.
+  const Case Cases[] = {{3, 0, 1e-8},   {5, 0, 1e-8},   {5, 2, 0.5},    {9, 0, 1e-8},
+                        {9, 3, 1.5},    {4, 1, 1e-8},   {17, 0, 1e-8},  {5, 0, 0.0},
+                        {3, 2, -1.0},   {33, 0, 1e-8},  {33, 300, 0.5}, {46, 200, 1e-8},
+                        {65, 400, 0.5}, {64, 700, 1.0}, {129, 0, 1e-8}, {129, 713, 0.5}};
   for (const Case& K : Cases) {
     SCOPED_TRACE(testing::Message()
                  << "KSize " << K.KSize << " leniency " << K.Leniency << " threshold " << K.Thresh);
@@ -184,6 +188,24 @@ TEST(GridExtrema, InteriorVoteMatchesAFullCount) {
     PlainInteriorVote(G, K.Thresh, K.KSize, K.Leniency, RefMins, RefMaxs);
     EXPECT_EQ(Interior(Mins, G.NRows(), G.NCols()), RefMins);
     EXPECT_EQ(Interior(Maxs, G.NRows(), G.NCols()), RefMaxs);
+  }
+}
+
+// Once the window covers the whole grid from every point, a wider one sees the same neighbours:
+// a window of 2^30 + 1 (that of mode 30) classifies as one of 129 does, without visiting the
+// part outside the grid.
+TEST(GridExtrema, WindowsWiderThanTheGridSeeTheSameNeighbours) {
+  std::mt19937 Gen(7);
+  std::uniform_int_distribution<int> Level(0, 5);
+  Gridel G(23, 31);
+  for (int r = 0; r < G.NRows(); ++r)
+    for (int c = 0; c < G.NCols(); ++c) G(r, c) = Level(Gen) * 0.5;
+  for (const int Leniency : {0, 300, 713}) {
+    ExtremumList Mins, Maxs, RefMins, RefMaxs;
+    G.StationaryPointsStatistical(Mins, Maxs, 0.5, (1 << 30) + 1, Leniency);
+    G.StationaryPointsStatistical(RefMins, RefMaxs, 0.5, 129, Leniency);
+    EXPECT_EQ(Mins, RefMins) << Leniency;
+    EXPECT_EQ(Maxs, RefMaxs) << Leniency;
   }
 }
 

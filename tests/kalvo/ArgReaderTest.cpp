@@ -7,6 +7,7 @@
 
 #include "DeathTestStreams.h"
 #include "KalvoOptions.h"
+#include "KalvoUsageText.h"
 
 namespace {
 
@@ -22,23 +23,6 @@ struct Argv {
   std::vector<std::string> words;
   std::vector<char*> ptrs;
 };
-
-// The headless options sit between -p and -h: switches first in the synopsis, names padded.
-const char* const kUsage =
-    "usage: Kalvo [-h] [--linear] [-m] [-p value] [-o value] [-c value] [-s value] [--depth value] "
-    "[--quality value] [--save-settings value]\n"
-    "\t-p/--path         : path where to find the input data (Luminance and RGB "
-    "channels)(default=.)\n"
-    "\t-o/--output       : write the picture to this file (.png .tif .jpg .exr) without a "
-    "window(default=)\n"
-    "\t-c/--coefficients : gains in mode order, comma-separated; missing ones are 1(default=)\n"
-    "\t-m/--around-mean  : scale each mode around its mean\n"
-    "\t-s/--settings     : take the gains and -m from this settings file(default=)\n"
-    "\t--depth           : bits per channel for PNG and TIFF: 8 or 16(default=8)\n"
-    "\t--quality         : JPEG quality, 1 to 100(default=92)\n"
-    "\t--linear          : write linear values (EXR and TIFF only)\n"
-    "\t--save-settings   : write the settings to this file(default=)\n"
-    "\t-h/--help         : Display this help\n";
 
 struct Accepted {
   std::vector<std::string> args;
@@ -72,12 +56,12 @@ TEST(KalvoOptionsDeathTest, RefusedCommandLinesEndWithStatus1AndTheirMessage) {
   const std::vector<Refused> cases = {
       {{"-pdir"}, Stream::Err, noP},
       {{"-p"}, Stream::Err, noP},
-      {{"-h"}, Stream::Out, kUsage},
-      {{"--help"}, Stream::Out, kUsage},
+      {{"-h"}, Stream::Out, kKalvoUsage},
+      {{"--help"}, Stream::Out, kKalvoUsage},
       // Help wins over errors and leftovers.
-      {{"-h", "-pdir"}, Stream::Out, kUsage},
+      {{"-h", "-pdir"}, Stream::Out, kKalvoUsage},
       {{"-", "-h"}, Stream::Err, "Invalid argument -\n"},  // parsing stopped before -h
-      {{"x", "-h", "-"}, Stream::Out, kUsage},
+      {{"x", "-h", "-"}, Stream::Out, kKalvoUsage},
       {{"-p", "a", "--path", "b"}, Stream::Err, "Unused arguments\n"},
       {{"--", "-p"}, Stream::Err, "Unused arguments\n"},
       {{"-p", "a", "-p", "b"}, Stream::Err, "Unused arguments\n"},

@@ -17,9 +17,10 @@
 
 namespace {
 
-Gridel Noise(int rows, int cols, unsigned seed) {
+// Values in [low, 2]; colour ratios are never negative (the loaders refuse them).
+Gridel Noise(int rows, int cols, unsigned seed, double low = -2.0) {
   std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> d(-2.0, 2.0);
+  std::uniform_real_distribution<double> d(low, 2.0);
   Gridel g(rows, cols);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) g(r, c) = d(gen) * (c == 1 ? 1e-40 : 1.0);  // some to denormal
@@ -34,7 +35,7 @@ class DecompositionLoadTest : public ::testing::Test {
  protected:
   void Write(int modes, int rows = 5, int cols = 7) {
     for (const char* n : {"RbyL.bin", "GbyL.bin", "BbyL.bin"})
-      ASSERT_TRUE(Noise(rows, cols, seed_++).BinaryWrite(dir_.File(n)));
+      ASSERT_TRUE(Noise(rows, cols, seed_++, 0.0).BinaryWrite(dir_.File(n)));
     for (int k = 0; k < modes; ++k) ASSERT_TRUE(Noise(rows, cols, seed_++).BinaryWrite(Mode(k)));
   }
   std::string Mode(int k) { return dir_.File("LumOut_" + std::to_string(k) + ".bin"); }
@@ -106,8 +107,8 @@ TEST_F(DecompositionLoadTest, AFolderThatHoldsNoDecompositionIsRefused) {
   std::filesystem::remove(dir_.File("GbyL.bin"));
   EXPECT_EQ(Message(f), "cannot read grid file " + f + "/GbyL.bin: No such file or directory");
   ASSERT_TRUE(Noise(5, 8, 3).BinaryWrite(dir_.File("GbyL.bin")));
-  EXPECT_EQ(Message(f),
-            f + "/GbyL.bin is 5 x 8 but " + f + "/RbyL.bin is 5 x 7: incompatible sizes");
+  EXPECT_EQ(Message(f), f + "/GbyL.bin is 5 x 8 but " + f +
+                            "/RbyL.bin is 5 x 7 (rows x columns): incompatible sizes");
   ASSERT_TRUE(Noise(5, 7, 3).BinaryWrite(dir_.File("GbyL.bin")));
   std::ofstream(dir_.File("BbyL.bin"), std::ios::trunc) << "abc";
   EXPECT_EQ(Message(f), "cannot read grid file " + f + "/BbyL.bin: shorter than its 8-byte header");
@@ -115,7 +116,8 @@ TEST_F(DecompositionLoadTest, AFolderThatHoldsNoDecompositionIsRefused) {
   EXPECT_EQ(Message(f), "cannot read grid file " + f + "/BbyL.bin: empty file");
   ASSERT_TRUE(Noise(5, 7, 4).BinaryWrite(dir_.File("BbyL.bin")));
   ASSERT_TRUE(Noise(4, 7, 5).BinaryWrite(Mode(1)));
-  EXPECT_EQ(Message(f), Mode(1) + " is 4 x 7 but " + f + "/RbyL.bin is 5 x 7: incompatible sizes");
+  EXPECT_EQ(Message(f), Mode(1) + " is 4 x 7 but " + f +
+                            "/RbyL.bin is 5 x 7 (rows x columns): incompatible sizes");
   std::filesystem::remove(Mode(1));
   std::filesystem::remove(Mode(0));
   EXPECT_EQ(Message(f),

@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>  // unsetenv
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "DecompositionFiles.h"
 #include "ExrRead.h"
 #include "FileContents.h"
 #include "Gridel.h"
@@ -21,6 +24,7 @@
 #include "KalvoWidget.h"
 #include "Recompose.h"
 #include "RunProgram.h"
+#include "SpoiledGrids.h"
 #include "TempFolder.h"
 
 namespace {
@@ -38,19 +42,12 @@ class HeadlessApply : public ::testing::Test {
 
   // Ratios around 1 and modes that drive some pixels beyond white.
   void Write(int modes, const std::string& folder) {
-    for (int c = 0; c < 3; ++c) {
-      Gridel g(kRows, kCols);
-      for (int r = 0; r < kRows; ++r)
-        for (int j = 0; j < kCols; ++j) g(r, j) = 0.6 + 0.2 * c + 0.03 * ((r * 7 + j * 3 + c) % 11);
-      ASSERT_TRUE(g.BinaryWrite(folder + "/" + "RGB"[c] + "byL.bin"));
-    }
-    for (int k = 0; k < modes; ++k) {
-      Gridel m(kRows, kCols);
-      for (int r = 0; r < kRows; ++r)
-        for (int j = 0; j < kCols; ++j)
-          m(r, j) = (k == modes - 1 ? -0.2 : 0.0) + 0.31 * std::sin(1.7 * r + 0.9 * j + k);
-      ASSERT_TRUE(m.BinaryWrite(folder + "/LumOut_" + std::to_string(k) + ".bin"));
-    }
+    ASSERT_TRUE(WriteDecompositionFiles(
+        folder, kRows, kCols, modes,
+        [](int c, int r, int j) { return 0.6 + 0.2 * c + 0.03 * ((r * 7 + j * 3 + c) % 11); },
+        [modes](int k, int r, int j) {
+          return (k == modes - 1 ? -0.2 : 0.0) + 0.31 * std::sin(1.7 * r + 0.9 * j + k);
+        }));
   }
 
   // The window's picture for these gains: its loading, its recomposition.
@@ -84,6 +81,24 @@ class HeadlessApply : public ::testing::Test {
     for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
       names.insert(e.path().filename().string());
     return names;
+  }
+
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+  };
+
+  // Each command line ends with status 1 and its message on standard error, and leaves the
+  // folder's files as they were.
+  void ExpectRefused(const std::vector<Refusal>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::PrintToString(c.args));
+      const auto before = Files();
+      const RunResult r = Run(c.args);
+      EXPECT_EQ(r.Status, 1);
+      EXPECT_EQ(r.Err, c.message);
+      EXPECT_EQ(Files(), before);
+    }
   }
 
   TempFolder dir_;
@@ -177,6 +192,21 @@ TEST_F(HeadlessApply, ExrIsWhatSaveExrWritesForTheWindowsBuffer) {
   EXPECT_TRUE(above);
 }
 
+// A record saying the modes are linear is said as the window says it; the picture is made all
+// the same, exactly as without the record.
+TEST_F(HeadlessApply, ALinearDomainRecordIsSaidOnStandardError) {
+  ASSERT_EQ(Run({"-p", data_, "-o", "plain.png"}).Status, 0);
+  std::ofstream(data_ + "/decomposition.txt") << "picture = p.png\nmodes = 2\ndomain = linear\n";
+  const RunResult o = Run({"-p", data_, "-o", "lin.png"});
+  ASSERT_EQ(o.Status, 0) << o.Err;
+  EXPECT_EQ(o.Err, "Kalvo: warning: " + data_ +
+                       "/decomposition.txt says domain = linear, but the equalizer recomposes the "
+                       "modes as log luminance: the picture made is not the decomposed one\n");
+  EXPECT_EQ(ReadFile(dir_.File("lin.png")), ReadFile(dir_.File("plain.png")));
+  std::ofstream(data_ + "/decomposition.txt") << "picture = p.png\nmodes = 2\ndomain = log\n";
+  EXPECT_EQ(Run({"-p", data_, "-o", "log.png"}).Err, "");
+}
+
 TEST_F(HeadlessApply, SavedSettingsAppliedGiveTheSameFile) {
   RunResult o = Run({"-p", data_, "-c", "1.25,0.1,-1", "-m", "--save-settings", "s.kalvo"});
   ASSERT_EQ(o.Status, 0) << o.Err;
@@ -218,10 +248,7 @@ TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
   std::ofstream(dir_.File("photo.kalvo")) << "\x89PNG\r\n";
   std::filesystem::create_directory(dir_.File("empty"));
   const std::string o = "out.png";
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
+  ExpectRefused({
       {{"-p", "nowhere", "-o", o},
        "Kalvo: cannot read decomposition folder nowhere: No such file or directory\n"},
       {{"-p", "empty", "-o", o},
@@ -250,15 +277,50 @@ TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {
        "Kalvo: cannot write no folder/s.kalvo: No such file or directory\n"},
       {{"-p", data_, "-c", "1"}, "Kalvo: -c/--coefficients needs -o or --save-settings\n"},
       {{"-p", data_, "--save-settings", "s.kalvo", "--depth", "16"}, "Kalvo: --depth needs -o\n"},
+  });
+}
+
+// Grids no decomposition writes, and gains beyond the sliders: refused like the window refuses
+// them, before anything is written. Each case spoils one element (row 1, column 3) of one file
+// of a copy of the decomposition.
+TEST_F(HeadlessApply, HostileGridsAndGainsAreRefused) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const SpoiledElement grids[] = {
+      {"LumOut_1.bin", std::numeric_limits<double>::quiet_NaN(), "NaN, not a finite number"},
+      {"LumOut_2.bin", kSignallingNaN, "a signalling NaN, not a finite number"},
+      {"LumOut_0.bin", -inf, "-infinity, not a finite number"},
+      {"GbyL.bin", inf, "+infinity, not a finite number"},
+      {"LumOut_0.bin", 2e38, "2e+38, beyond the largest magnitude the equalizer takes (1e+20)"},
+      {"BbyL.bin", -0.5, "-0.5, and a colour ratio cannot be negative"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.args));
-    const auto before = Files();
-    const RunResult r = Run(c.args);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, c.message);
-    EXPECT_EQ(Files(), before);
+  const std::string bad = dir_.File("bad");
+  for (const auto& g : grids) {
+    SCOPED_TRACE(g.File + (" " + g.Fault));
+    std::filesystem::remove_all(bad);
+    std::filesystem::copy(data_, bad);
+    ASSERT_TRUE(SpoilElement(bad + "/" + g.File, g.Value));
+    ExpectRefused({{{"-p", "bad", "-o", "out.png"},
+                    "Kalvo: cannot load bad/" + std::string(g.File) +
+                        ": the element at row 1, column 3 is " + g.Fault + ".\n"}});
   }
+  std::filesystem::remove_all(bad);
+
+  std::ofstream(dir_.File("wide.kalvo")) << "# Kalvo equalizer settings\nformat = 1\nmodes = 3\n"
+                                            "gains = 1, 4, 1\n";
+  ExpectRefused({
+      {{"-p", data_, "-o", "out.png", "-c", "1,3.5"},
+       "Kalvo: -c 1,3.5: the gain 3.5 of mode 1 is outside the sliders' range, -1 to 3\n"},
+      {{"-p", data_, "-o", "out.png", "-c", "1,-1.25"},
+       "Kalvo: -c 1,-1.25: the gain -1.25 of mode 1 is outside the sliders' range, -1 to 3\n"},
+      {{"-p", data_, "-o", "out.png", "-c", "1,1,1e30"},
+       "Kalvo: -c 1,1,1e30: the gain 1e+30 of mode 2 is outside the sliders' range, -1 to 3\n"},
+      {{"-p", data_, "-o", "out.png", "-s", "wide.kalvo"},
+       "Kalvo: wide.kalvo: the gain 4 of mode 1 is outside the sliders' range, -1 to 3\n"},
+      {{"-p", data_, "--save-settings", "s.kalvo", "-c", "9"},
+       "Kalvo: -c 9: the gain 9 of mode 0 is outside the sliders' range, -1 to 3\n"},
+  });
+  // The range itself is accepted.
+  EXPECT_EQ(Run({"-p", data_, "-o", "ends.png", "-c", "3,-1,3", "-m"}).Status, 0);
 }
 
 }  // namespace

@@ -154,6 +154,37 @@ TEST(ExportImage, EveryFormatReadsBackAsTheQuantizedValues) {
   }
 }
 
+// A recomposition with every gain at 1 gives back an 8-bit photo's own levels, which on the
+// 16-bit scale are all multiples of 257: the file asked for still holds 16 bits per sample.
+TEST(ExportImage, SixteenBitsAreKeptWhenEveryLevelIsAnEightBitOne) {
+  TempFolder dir;
+  const int w = 5, h = 3;
+  std::vector<float> pix(4 * w * h);
+  for (std::size_t p = 0; p < pix.size() / 4; ++p) {
+    for (int ch = 0; ch < 3; ++ch)
+      pix[4 * p + ch] = static_cast<float>((p * 37 + ch * 101) % 256) / 255.0f;
+    pix[4 * p + 3] = 1.0f;
+  }
+  for (const auto& [name, format] :
+       {std::pair{"levels.png", ImageFormat::Png}, std::pair{"levels.tif", ImageFormat::Tiff}}) {
+    SCOPED_TRACE(name);
+    ExportOptions o;
+    o.format = format;
+    o.depth = 16;
+    const std::string file = dir.File(name);
+    ExportImage(file, w, h, pix.data(), o);
+    Magick::Image img;
+    const std::vector<std::uint16_t> s = ReadBack(file, img);
+    EXPECT_EQ(img.depth(), 16u);
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c)
+        for (int ch = 0; ch < 3; ++ch)
+          ASSERT_EQ(s[3 * (r * w + c) + ch], Expected(pix, w, h, r, c, ch, 16));
+  }
+  // The PNG header's own bit depth (IHDR, byte 24), which every reader goes by.
+  EXPECT_EQ(Slurp(dir.File("levels.png")).at(24), 16);
+}
+
 TEST(ExportImage, AnExrIsWhatSaveExrWritesForTheSameBuffer) {
   TempFolder dir;
   const int w = 9, h = 4;

@@ -1,20 +1,28 @@
 // The Kalvo program as a process: its messages and exit statuses, a failed load ending with
 // status 1, and a window that comes up titled "Recompose Images" and stays up.
+// Nothing waits for a set time: a run is waited for until it ends, a window until it is shown.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DecompositionFiles.h"
 #include "FileContents.h"
 #include "Gridel.h"
+#include "KalvoUsageText.h"
+#include "SpoiledGrids.h"
 #include "TempFolder.h"
 
 namespace {
@@ -34,28 +42,20 @@ class KalvoProgram : public ::testing::Test {
   void TearDown() override { folder_.reset(); }
 
   void WriteDecomposition(int modes, int rows = 6, int cols = 8) {
-    Gridel g(rows, cols);
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) g(r, c) = 0.5 + 0.05 * (r + c);
-    for (const char* n : {"RbyL.bin", "GbyL.bin", "BbyL.bin"})
-      ASSERT_TRUE(g.BinaryWrite(dir_ + "/" + n));
-    for (int k = 0; k < modes; ++k) {
-      Gridel m(rows, cols);
-      for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) m(r, c) = -0.3 + 0.1 * k + 0.01 * r * c;
-      ASSERT_TRUE(m.BinaryWrite(dir_ + "/LumOut_" + std::to_string(k) + ".bin"));
-    }
+    ASSERT_TRUE(WriteDecompositionFiles(
+        dir_, rows, cols, modes, [](int, int r, int c) { return 0.5 + 0.05 * (r + c); },
+        [](int k, int r, int c) { return -0.3 + 0.1 * k + 0.01 * r * c; }));
   }
 
-  // Starts Kalvo with args in dir_; waits for its end, or `upFor` and then ends it.
-  Outcome Start(const std::vector<std::string>& args, double upFor = 30.0,
-                const std::string& whileUp = "") {
-    const std::string out = dir_ + "/stdout.txt";
-    const std::string err = dir_ + "/stderr.txt";
+  // Forks Kalvo with args in dir_, its streams going to out_ and err_; -1 (and a failure)
+  // when no process could be made.
+  pid_t Spawn(const std::vector<std::string>& args) {
+    out_ = dir_ + "/stdout.txt";
+    err_ = dir_ + "/stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(100);
-      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+      if (!std::freopen(out_.c_str(), "w", stdout) || !std::freopen(err_.c_str(), "w", stderr))
         _exit(101);
       std::vector<char*> argv = {const_cast<char*>("Kalvo")};
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -63,21 +63,66 @@ class KalvoProgram : public ::testing::Test {
       execv(KALVO_BIN, argv.data());
       _exit(102);
     }
-    Outcome run;
+    if (pid < 0) ADD_FAILURE() << "cannot start Kalvo: " << std::strerror(errno);
+    return pid;
+  }
+
+  // The id of a viewable top-level window titled "Recompose Images" that the process pid owns
+  // (by its _NET_WM_PID), or "" while there is none.
+  static std::string ShownWindow(pid_t pid) {
+    const std::string command =
+        "for w in $(xwininfo -root -children 2>/dev/null | sed -n "
+        "'s/^ *\\(0x[0-9a-f]*\\) \"Recompose Images\": .*/\\1/p'); do "
+        "xprop -id $w _NET_WM_PID 2>/dev/null | grep -qx '_NET_WM_PID(CARDINAL) = " +
+        std::to_string(pid) +
+        "' && xwininfo -id $w 2>/dev/null | grep -q 'Map State: IsViewable' && echo $w; done";
+    std::string found;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char line[64];
+      if (std::fgets(line, sizeof line, p) != nullptr) found = line;
+      pclose(p);
+    }
+    while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) found.pop_back();
+    return found;
+  }
+
+  // Starts Kalvo with args in dir_ and waits for its end. A run that stays up is a hang here:
+  // ctest's timeout ends it, however long a loaded machine takes to get Kalvo going.
+  Outcome Run(const std::vector<std::string>& args) {
+    const pid_t pid = Spawn(args);
+    if (pid < 0) return Outcome();
     int wstatus = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(upFor);
+    Outcome run;
+    if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    run.out = ReadFile(out_);
+    run.err = ReadFile(err_);
+    return run;
+  }
+
+  // Starts Kalvo with args in dir_ and waits until the window of that very process (other
+  // tests show windows of the same title on the same X server) is on the screen, or until
+  // Kalvo ends. Then runs whileUp with the window's id in place of every "%w", notes whether
+  // Kalvo was still up after it, and ends Kalvo. Nothing here is timed: the window comes up as
+  // fast as the machine allows.
+  Outcome StartAndClose(const std::vector<std::string>& args, const std::string& whileUp) {
+    const pid_t pid = Spawn(args);
+    if (pid < 0) return Outcome();
+    int wstatus = 0;
     bool ended = false;
-    while (std::chrono::steady_clock::now() < until) {
-      if (waitpid(pid, &wstatus, WNOHANG) == pid) {
-        ended = true;
-        break;
-      }
+    std::string window;
+    while (!(ended = waitpid(pid, &wstatus, WNOHANG) == pid)) {
+      window = ShownWindow(pid);
+      if (!window.empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    if (!ended && !whileUp.empty()) {
-      whileUpStatus_ = std::system(whileUp.c_str());
+    if (!ended) {
+      std::string command = whileUp;
+      for (std::size_t at; (at = command.find("%w")) != std::string::npos;)
+        command.replace(at, 2, window);
+      whileUpStatus_ = std::system(command.c_str());
       ended = waitpid(pid, &wstatus, WNOHANG) == pid;
     }
+    Outcome run;
     if (!ended) {
       kill(pid, SIGTERM);
       waitpid(pid, &wstatus, 0);
@@ -85,11 +130,12 @@ class KalvoProgram : public ::testing::Test {
       run.status = WEXITSTATUS(wstatus);
     }
     stillUp_ = !ended;
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
+    run.out = ReadFile(out_);
+    run.err = ReadFile(err_);
     return run;
   }
 
+  std::string out_, err_;
   std::optional<TempFolder> folder_;
   std::string dir_;
   bool stillUp_ = false;
@@ -97,34 +143,19 @@ class KalvoProgram : public ::testing::Test {
 };
 
 TEST_F(KalvoProgram, CommandLineMessagesAndStatuses) {
-  const Outcome help = Start({"--help"});
+  const Outcome help = Run({"--help"});
   EXPECT_EQ(help.status, 1);
-  EXPECT_EQ(
-      help.out,
-      "usage: Kalvo [-h] [--linear] [-m] [-p value] [-o value] [-c value] [-s value] [--depth "
-      "value] [--quality value] [--save-settings value]\n"
-      "\t-p/--path         : path where to find the input data (Luminance and RGB "
-      "channels)(default=.)\n"
-      "\t-o/--output       : write the picture to this file (.png .tif .jpg .exr) without a "
-      "window(default=)\n"
-      "\t-c/--coefficients : gains in mode order, comma-separated; missing ones are 1(default=)\n"
-      "\t-m/--around-mean  : scale each mode around its mean\n"
-      "\t-s/--settings     : take the gains and -m from this settings file(default=)\n"
-      "\t--depth           : bits per channel for PNG and TIFF: 8 or 16(default=8)\n"
-      "\t--quality         : JPEG quality, 1 to 100(default=92)\n"
-      "\t--linear          : write linear values (EXR and TIFF only)\n"
-      "\t--save-settings   : write the settings to this file(default=)\n"
-      "\t-h/--help         : Display this help\n");
+  EXPECT_EQ(help.out, kKalvoUsage);
   EXPECT_EQ(help.err, "");
-  const Outcome bad = Start({"-pdir"});
+  const Outcome bad = Run({"-pdir"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.err, "No value following switch p on command line\n");
   // Qt's own options are refused: -style is five short switches, s among them without a value.
-  const Outcome qt = Start({"-p", ".", "-style", "fusion"});
+  const Outcome qt = Run({"-p", ".", "-style", "fusion"});
   EXPECT_EQ(qt.status, 1);
   EXPECT_EQ(qt.err, "No value following switch s on command line\n");
-  const Outcome qt2 = Start({"-p", ".", "--style", "fusion"});
+  const Outcome qt2 = Run({"-p", ".", "--style", "fusion"});
   EXPECT_EQ(qt2.status, 1);
   EXPECT_EQ(qt2.err, "Unused arguments\n");
 }
@@ -133,27 +164,70 @@ TEST_F(KalvoProgram, AFailedLoadEndsWithStatus1) {
   WriteDecomposition(2);
   Gridel odd(3, 3);
   ASSERT_TRUE(odd.BinaryWrite(dir_ + "/LumOut_1.bin"));
-  const Outcome run = Start({"-p", dir_});
+  const Outcome run = Run({"-p", dir_});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Reading images.\nReading " + dir_ + "/LumOut_0.bin\nReading " + dir_ +
                          "/LumOut_1.bin\nException never handled: incompatible sizes\n");
+  EXPECT_NE(run.err.find(dir_ + "/LumOut_1.bin is 3 x 3 but " + dir_ +
+                         "/RbyL.bin is 6 x 8 (rows x columns).\n"),
+            std::string::npos)
+      << run.err;
+}
+
+// Grid files no decomposition writes, as a damaged disk or a hostile user hands them over: each
+// is refused at load with the file and the first bad element (or, for sizes, both files), status
+// 1, before the window could trap on them.
+TEST_F(KalvoProgram, HostileGridsAreRefusedAtLoad) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const SpoiledElement cases[] = {
+      {"LumOut_1.bin", std::numeric_limits<double>::quiet_NaN(), "NaN, not a finite number"},
+      {"LumOut_1.bin", kSignallingNaN, "a signalling NaN, not a finite number"},
+      {"LumOut_0.bin", inf, "+infinity, not a finite number"},
+      {"GbyL.bin", -inf, "-infinity, not a finite number"},
+      {"RbyL.bin", kSignallingNaN, "a signalling NaN, not a finite number"},
+      {"LumOut_0.bin", 2e38, "2e+38, beyond the largest magnitude the equalizer takes (1e+20)"},
+      {"BbyL.bin", -0.5, "-0.5, and a colour ratio cannot be negative"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File + (" " + c.Fault));
+    WriteDecomposition(2);
+    ASSERT_TRUE(SpoilElement(dir_ + "/" + c.File, c.Value));
+    const Outcome run = Run({"-p", dir_});
+    EXPECT_EQ(run.status, 1);
+    const std::string last = "Exception never handled: cannot load " + dir_ + "/" + c.File +
+                             ": the element at row 1, column 3 is " + c.Fault + ".\n";
+    ASSERT_GE(run.out.size(), last.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
+  }
+}
+
+TEST_F(KalvoProgram, IncompatibleSizesNameBothFilesOnStandardError) {
+  WriteDecomposition(2);
+  ASSERT_TRUE(Gridel(6, 9).BinaryWrite(dir_ + "/BbyL.bin"));
+  const Outcome run = Run({"-p", dir_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Reading images.\nException never handled: incompatible sizes\n");
+  EXPECT_NE(run.err.find(dir_ + "/RbyL.bin is 6 x 8 but " + dir_ +
+                         "/BbyL.bin is 6 x 9 (rows x columns).\n"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(KalvoProgram, TheWindowComesUpAndStaysUp) {
   WriteDecomposition(3);
-  // The window is found by its title; its picture is taken while it is up.
-  // Retried for a while: a loaded machine may take time to map the window.
-  const Outcome run = Start({"-p", dir_}, 1.0,
-                            "for i in $(seq 60); do import -window 'Recompose Images' '" + dir_ +
-                                "/window.png' 2>/dev/null && exit 0; sleep 0.25; done; exit 1");
+  // The window is found by its title and its process; its picture is taken while it is up.
+  const std::string shot = dir_ + "/window.png";
+  const Outcome run = StartAndClose({"-p", dir_}, "import -window %w '" + shot + "'");
   EXPECT_TRUE(stillUp_) << "ended early: " << run.out << run.err;
-  EXPECT_EQ(whileUpStatus_, 0) << "no window titled Recompose Images";
+  EXPECT_EQ(whileUpStatus_, 0) << "no picture of the window titled Recompose Images";
+  EXPECT_GT(ReadFile(shot).size(), 0u);
+  ASSERT_GE(run.out.size(), 20u) << run.out;
   EXPECT_EQ(run.out.substr(run.out.size() - 20), "Building interface.\n");
 }
 
 TEST_F(KalvoProgram, TheDefaultPathIsTheWorkingFolder) {
   WriteDecomposition(1);
-  const Outcome run = Start({}, 3.0);
+  const Outcome run = StartAndClose({}, "true");
   EXPECT_TRUE(stillUp_) << run.out << run.err;
   EXPECT_EQ(
       run.out,

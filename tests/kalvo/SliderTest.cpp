@@ -9,6 +9,11 @@
 class TestSlider : public FloatSliderPlus {
  public:
   TestSlider() : FloatSliderPlus(nullptr) {}
+  // Logarithmic or linear over [lo, hi], as a data row gives it.
+  TestSlider(bool log, double lo, double hi) : TestSlider() {
+    setProperty("logarithmic", QVariant(log));
+    SetRange(lo, hi);
+  }
   using FloatSliderPlus::logarithmic;
   using FloatSliderPlus::max;
   using FloatSliderPlus::min;
@@ -100,9 +105,7 @@ class SliderTest : public QObject {
     QFETCH(int, position);
     QFETCH(QString, text);
     QFETCH(float, emitted);
-    TestSlider s;
-    s.setProperty("logarithmic", QVariant(log));
-    s.SetRange(lo, hi);
+    TestSlider s(log, lo, hi);
     s.setValue(static_cast<float>(lo) + 0.5f);  // somewhere else first
     QSignalSpy spy(&s, SIGNAL(valueChanged(float)));
     s.Drag(position);
@@ -185,9 +188,7 @@ class SliderTest : public QObject {
     QFETCH(bool, log);
     QFETCH(double, lo);
     QFETCH(double, hi);
-    TestSlider s;
-    s.setProperty("logarithmic", QVariant(log));
-    s.SetRange(lo, hi);
+    TestSlider s(log, lo, hi);
     QSignalSpy spy(&s, SIGNAL(valueChanged(float)));
     s.setValue(2.0f);
     s.setValue(QString("2"));

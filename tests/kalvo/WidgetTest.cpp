@@ -7,28 +7,26 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CapturedStream.h"
 #include "ExrRead.h"
 #include "Gridel.h"
 #include "KalvoWidget.h"
 #include "MyViewer.h"
 #include "Recompose.h"
+#include "ViewTransform.h"
+#include "WindowDriver.h"
 #include "floatSliderPlusImpl.h"
 
 namespace {
@@ -111,68 +109,6 @@ bool SameHalves(const std::vector<Imf::Rgba>& a, const std::vector<Imf::Rgba>& b
   return true;
 }
 
-// Answers the modal dialogs that open while it runs: a file dialog with `answer` (rejected when
-// empty), a message box by noting its text and closing it.
-class ModalDriver : public QObject {
- public:
-  explicit ModalDriver(const QString& answer) : _answer(answer) {
-    connect(&_timer, &QTimer::timeout, this, &ModalDriver::Poll);
-    _timer.start(20);
-  }
-  QStringList messages;
-  QString title, filter, directory;
-  int dialogs = 0;
-
- private:
-  void Poll() {
-    QWidget* w = QApplication::activeModalWidget();
-    if (auto* fd = qobject_cast<QFileDialog*>(w)) {
-      ++dialogs;
-      title = fd->windowTitle();
-      filter = fd->nameFilters().join(";");
-      directory = fd->directory().absolutePath();
-      if (_answer.isEmpty()) {
-        fd->reject();
-      } else {
-        // Typed into the name field, as a user would, and confirmed.
-        auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
-        if (edit == nullptr) return;
-        edit->setText(_answer);
-        static_cast<QDialog*>(fd)->accept();  // QFileDialog::accept, as the Save button does
-      }
-    } else if (auto* mb = qobject_cast<QMessageBox*>(w)) {
-      messages << mb->text();
-      mb->accept();
-    }
-  }
-  QString _answer;
-  QTimer _timer;
-};
-
-// Collects what goes to standard output while it lives.
-class CaptureCout {
- public:
-  CaptureCout() : _old(std::cout.rdbuf(_buf.rdbuf())) {}
-  ~CaptureCout() { std::cout.rdbuf(_old); }
-  std::string Text() const { return _buf.str(); }
-
- private:
-  std::ostringstream _buf;
-  std::streambuf* _old;
-};
-
-QPushButton* SaveButton(KalvoWidget& w) {
-  for (auto* b : w.findChildren<QPushButton*>())
-    if (b->text() == "Save EXR image") return b;
-  return nullptr;
-}
-
-std::vector<FloatSliderPlus*> Sliders(KalvoWidget& w) {
-  std::vector<FloatSliderPlus*> s;
-  for (auto* f : w.sliderFrame->findChildren<FloatSliderPlus*>()) s.push_back(f);
-  return s;
-}
-
 }  // namespace
 
 class WidgetTest : public QObject {
@@ -186,7 +122,7 @@ class WidgetTest : public QObject {
   std::vector<Imf::Rgba> SaveAndRead(KalvoWidget& w) {
     const QString name = _dir.filePath(QString("saved_%1.exr").arg(_saves++));
     ModalDriver driver(name);
-    SaveButton(w)->click();
+    Button(w, "Save EXR image")->click();
     if (driver.dialogs != 1 || !driver.messages.isEmpty()) return {};
     return ReadExr(name);
   }
@@ -198,7 +134,7 @@ class WidgetTest : public QObject {
     QVERIFY(QFile::remove(_dir.filePath("LumOut_2.bin")));
     // A trailing separator doubles the separator in the names, which is harmless.
     const std::string path = _dir.path().toStdString() + "/";
-    CaptureCout out;
+    CapturedStream out(std::cout);
     KalvoWidget w(path);
     QCOMPARE(QString::fromStdString(out.Text()),
              QString::fromStdString("Reading images.\nReading " + path + "/LumOut_0.bin\nReading " +
@@ -242,11 +178,40 @@ class WidgetTest : public QObject {
     }
   }
 
+  // The largest values the load accepts, opposite in two modes: every control at its extreme
+  // recomposes under the traps (e^s overflows to infinity, which is no fault) instead of ending
+  // the process.
+  void theLargestAcceptedValuesRecomposeAtEverySetting() {
+    QTemporaryDir dir;
+    Decomposition d = Sample(3);
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) {
+        d.modes[0](r, c) = (r + c) % 2 ? 1e20 : -1e20;
+        d.modes[1](r, c) = -d.modes[0](r, c);
+      }
+    Write(d, dir.path());
+    KalvoWidget w(dir.path().toStdString());
+    const auto sliders = Sliders(w);
+    auto* average = w.findChild<QCheckBox*>();
+    for (bool av : {false, true}) {
+      if (average->isChecked() != av) average->click();
+      for (const char* a : {"3", "-1"})
+        for (const char* b : {"3", "-1"}) {
+          sliders[0]->valueField->setText(a);
+          sliders[1]->valueField->setText(b);
+          QCOMPARE(sliders[0]->value(), QString(a).toFloat());
+          QVERIFY(SameHalves(
+              SaveAndRead(w),
+              Expected(d, {QString(a).toFloat(), QString(b).toFloat(), 1}, av, ShowEqualized)));
+        }
+    }
+  }
+
   void theControlColumn() {
     QTemporaryDir dir;
     Write(Sample(3), dir.path());
     KalvoWidget w(dir.path().toStdString());
-    QVERIFY(SaveButton(w) != nullptr);
+    QVERIFY(Button(w, "Save EXR image") != nullptr);
     auto* box = w.findChild<QCheckBox*>();
     QCOMPARE(box->text(), QString("Scale around mean"));
     QVERIFY(!box->isChecked());
@@ -328,10 +293,10 @@ class WidgetTest : public QObject {
     Write(Sample(1), dir.path());
     KalvoWidget w(dir.path().toStdString());
     ModalDriver driver{QString()};  // cancelled
-    SaveButton(w)->click();
+    Button(w, "Save EXR image")->click();
     QCOMPARE(driver.dialogs, 1);
     QCOMPARE(driver.title, QString("Save exr image."));
-    QCOMPARE(driver.filter, QString("EXR files (*.exr)"));
+    QCOMPARE(driver.filters.join(";"), QString("EXR files (*.exr)"));
     QCOMPARE(driver.directory, QDir::current().absolutePath());
     QVERIFY(driver.messages.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QStringList("*.exr")).size(), 0);
@@ -343,7 +308,7 @@ class WidgetTest : public QObject {
     KalvoWidget w(dir.path().toStdString());
     const QString bad = dir.filePath("no such folder/out.exr");
     ModalDriver driver(bad);
-    SaveButton(w)->click();
+    Button(w, "Save EXR image")->click();
     QCOMPARE(driver.dialogs, 1);
     QCOMPARE(driver.messages.size(), 1);
     QVERIFY2(driver.messages[0].contains(bad), qPrintable(driver.messages[0]));
@@ -366,8 +331,9 @@ class WidgetTest : public QObject {
       }
   }
 
-  // The view draws the buffer from its lower-left corner, bottom row first.
-  void theViewShowsTheImageUpright() {
+  // The picture opens fitted: each picture pixel fills the block of the view that the view
+  // transform gives it, upright (the picture's top row at the top of the view).
+  void theFittedViewShowsEveryPixelWhereTheTransformPutsIt() {
     QTemporaryDir dir;
     const Decomposition d = Sample(2);
     Write(d, dir.path());
@@ -378,11 +344,17 @@ class WidgetTest : public QObject {
     QVERIFY(view != nullptr);
     QTest::qWait(200);
     const QImage shot = view->grabFramebuffer();
-    QVERIFY(shot.height() >= kRows && shot.width() >= kCols);
+    const ViewTransform& t = view->view();
+    QVERIFY(t.Fitted());
+    QCOMPARE(t.Scale(), std::min({double(view->width()) / kCols, double(view->height()) / kRows,
+                                  ViewTransform::kMaxScale}));
     const std::vector<Imf::Rgba> expected = Expected(d, {1, 1}, false, ShowEqualized);
     for (int r = 0; r < kRows; ++r)
       for (int c = 0; c < kCols; ++c) {
-        const QColor got = shot.pixelColor(c, shot.height() - kRows + r);
+        // Grid row r is buffer row kRows - 1 - r; the view's y runs up, the image's down.
+        const double vx = t.ToViewX(c + 0.5);
+        const double vy = t.ToViewY(kRows - 1 - r + 0.5);
+        const QColor got = shot.pixelColor(int(vx), shot.height() - 1 - int(vy));
         const Imf::Rgba& e = expected[r * kCols + c];
         const auto byte = [](half v) { return std::lround(std::min(1.0f, float(v)) * 255); };
         QVERIFY2(std::abs(got.red() - byte(e.r)) <= 2 && std::abs(got.green() - byte(e.g)) <= 2 &&

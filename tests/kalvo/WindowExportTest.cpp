@@ -4,19 +4,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <cmath>
 #include <string>
 
-#include "Gridel.h"
+#include "DecompositionFiles.h"
 #include "KalvoWidget.h"
+#include "WindowDriver.h"
 #include "floatSliderPlusImpl.h"
 
 namespace {
@@ -25,71 +22,15 @@ const int kRows = 5;
 const int kCols = 8;
 
 void WriteDecomposition(const QString& dir, int modes) {
-  const std::string p = dir.toStdString() + "/";
-  for (int c = 0; c < 3; ++c) {
-    Gridel g(kRows, kCols);
-    for (int r = 0; r < kRows; ++r)
-      for (int j = 0; j < kCols; ++j) g(r, j) = 0.7 + 0.25 * c + 0.02 * ((r * 5 + j + c) % 7);
-    QVERIFY(g.BinaryWrite(p + "RGB"[c] + "byL.bin"));
-  }
-  for (int k = 0; k < modes; ++k) {
-    Gridel m(kRows, kCols);
-    for (int r = 0; r < kRows; ++r)
-      for (int j = 0; j < kCols; ++j) m(r, j) = -0.1 + 0.3 * std::cos(1.3 * r + 0.7 * j + 2 * k);
-    QVERIFY(m.BinaryWrite(p + "LumOut_" + std::to_string(k) + ".bin"));
-  }
+  QVERIFY(WriteDecompositionFiles(
+      dir.toStdString(), kRows, kCols, modes,
+      [](int c, int r, int j) { return 0.7 + 0.25 * c + 0.02 * ((r * 5 + j + c) % 7); },
+      [](int k, int r, int j) { return -0.1 + 0.3 * std::cos(1.3 * r + 0.7 * j + 2 * k); }));
 }
 
 QByteArray Slurp(const QString& name) {
   QFile f(name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Answers the modal dialogs that open while it runs: a file dialog with `answer` typed into its
-// name field under the name filter `filter` (when not empty), a message box by noting its text.
-class ModalDriver : public QObject {
- public:
-  ModalDriver(const QString& answer, const QString& filter = QString())
-      : _answer(answer), _filter(filter) {
-    connect(&_timer, &QTimer::timeout, this, &ModalDriver::Poll);
-    _timer.start(20);
-  }
-  QStringList messages;
-  QStringList filters;
-  QString suffix;
-  int dialogs = 0;
-
- private:
-  void Poll() {
-    QWidget* w = QApplication::activeModalWidget();
-    if (auto* fd = qobject_cast<QFileDialog*>(w)) {
-      auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
-      if (edit == nullptr) return;
-      ++dialogs;
-      filters = fd->nameFilters();
-      suffix = fd->defaultSuffix();
-      if (!_filter.isEmpty()) fd->selectNameFilter(_filter);
-      edit->setText(_answer);
-      static_cast<QDialog*>(fd)->accept();
-    } else if (auto* mb = qobject_cast<QMessageBox*>(w)) {
-      messages << mb->text();
-      mb->accept();
-    }
-  }
-  QString _answer, _filter;
-  QTimer _timer;
-};
-
-QPushButton* Button(KalvoWidget& w, const QString& text) {
-  for (auto* b : w.findChildren<QPushButton*>())
-    if (b->text() == text) return b;
-  return nullptr;
-}
-
-std::vector<FloatSliderPlus*> Sliders(KalvoWidget& w) {
-  std::vector<FloatSliderPlus*> s;
-  for (auto* f : w.sliderFrame->findChildren<FloatSliderPlus*>()) s.push_back(f);
-  return s;
 }
 
 }  // namespace

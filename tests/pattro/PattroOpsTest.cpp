@@ -148,24 +148,72 @@ TEST_F(PattroOpsTest, RowPickCopyTakesNamesWithSpacesWhole) {
   EXPECT_EQ(ReadPicture("my stripes.png").W, 3u);
 }
 
-// Only a word and an input: row 0 is used and the empty output name makes the write fail.
-TEST_F(PattroOpsTest, RowPickCopyWithoutRowAndOutputUsesRowZeroAndFailsToWrite) {
+// Only a word and an input: the empty output name makes the write fail, and the dump of row 0
+// goes with the failed run.
+TEST_F(PattroOpsTest, RowPickCopyWithoutRowAndOutputFailsToWriteAndLeavesNoDump) {
   MakePicture("in.png", 2, 2, [](std::size_t, std::size_t y) {
     const Quantum q = y == 0 ? 65535 : 0;
     return Rgb16{q, q, q};
   });
   testing::internal::CaptureStderr();
   EXPECT_EQ(RowPickCopy(3, {"word", "in.png"}), 1);
-  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(ReadFile("output/dumprow.txt"), "3\n3\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot write the picture \"\": no output name was given.\n");
+  EXPECT_FALSE(Exists("output/dumprow.txt"));
 }
 
-TEST_F(PattroOpsTest, RowPickCopyReportsTheLibraryReasonWhenTheOutputCannotBeWritten) {
+TEST_F(PattroOpsTest, RowPickCopyNamesTheOutputAndTheReasonWhenItCannotBeWritten) {
   MakePicture("in.png", 2, 2, [](std::size_t, std::size_t) { return Rgb16{0, 0, 0}; });
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(RowPickCopy(5, {"word", "in.png", "0", "missing/out.png"}), 1);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("missing/out.png"), std::string::npos) << err;
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"missing/out.png", "the folder \"missing\" does not exist"},
+      {"out.xyz", "no picture format is known for the extension \".xyz\""},
+      {"out", "the name has no extension to choose a picture format by"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RowPickCopy(5, {"word", "in.png", "0", c.name}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("Cannot write the picture \"") + c.name + "\": " + c.reason + ".\n");
+    EXPECT_FALSE(Exists(c.name)) << c.name;
+    EXPECT_FALSE(Exists("output/dumprow.txt")) << c.name;
+  }
+}
+
+// A picture in CMYK or CIELab gives the sums of the RGB picture it was made from (up to the
+// rounding of its 8-bit channels), not sums of C, M, Y or of L, a, b; an RGB picture keeps its
+// exact values.
+TEST_F(PattroOpsTest, RowPickCopyBringsEveryPictureToRGB) {
+  Magick::Image rose("rose:");
+  rose.write("rose.png");
+  Magick::Image cmyk(rose), lab(rose), grey(rose);
+  cmyk.colorSpace(Magick::CMYKColorspace);
+  cmyk.write("rose-cmyk.tif");
+  lab.colorSpace(Magick::LabColorspace);
+  lab.write("rose-lab.tif");
+  ASSERT_EQ(Magick::Image("rose-cmyk.tif").colorSpace(), Magick::CMYKColorspace);
+  ASSERT_EQ(Magick::Image("rose-lab.tif").colorSpace(), Magick::LabColorspace);
+
+  const auto dump = [&](const char* name) {
+    EXPECT_EQ(RowPickCopy(5, {"w", name, "23", "out.png"}), 0) << name;
+    std::istringstream in(ReadFile("output/dumprow.txt"));
+    std::vector<double> v;
+    for (double s; in >> s;) v.push_back(s);
+    return v;
+  };
+  const std::vector<double> reference = dump("rose.png");
+  ASSERT_EQ(reference.size(), 70u);
+  const Picture rgb = ReadPicture("rose.png");
+  for (std::size_t x = 0; x < 70; ++x)
+    EXPECT_EQ(reference[x], std::stod(Formatted(RowSum(rgb.At(x, 23)))));
+  for (const char* name : {"rose-cmyk.tif", "rose-lab.tif"}) {
+    const std::vector<double> v = dump(name);
+    ASSERT_EQ(v.size(), 70u);
+    for (std::size_t x = 0; x < 70; ++x)
+      EXPECT_NEAR(v[x], reference[x], 0.02 * (1 + reference[x])) << name << " column " << x;
+  }
 }
 
 TEST_F(PattroOpsTest, RowPickCopyRefusesRowsOutsideThePicture) {
@@ -206,7 +254,12 @@ TEST_F(PattroOpsTest, UnusableInputsGiveErrorLoadingAndWriteNothing) {
 TEST_F(PattroOpsTest, RowPickCopyGoesOnWithoutTheDumpFolder) {
   std::filesystem::remove("output");
   MakePicture("in.png", 2, 1, [](std::size_t, std::size_t) { return Rgb16{0, 0, 0}; });
+  testing::internal::CaptureStderr();
   EXPECT_EQ(RowPickCopy(5, {"word", "in.png", "0", "out.png"}), 0);
+  // Said, not silent: the file it names, the reason, and what to do.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot write the row dump \"output/dumprow.txt\": No such file or directory; the "
+            "picture is made without it (run Pattro in a folder that holds output/).\n");
   EXPECT_TRUE(Exists("out.png"));
 }
 

@@ -22,7 +22,6 @@ TEST(SifraCommandLine, WordsWithoutOptionsAreReadAsAlways) {
     int NumModes;
     bool LogDomain;
   } Cases[] = {
-      {{}, "", 1, true},
       {{"photo.png", "3", "Linear"}, "photo.png", 3, false},
       // After the picture nothing is an option: a negative count stays a count.
       {{"photo.png", "-2", "linear"}, "photo.png", -2, false},
@@ -61,11 +60,21 @@ TEST(SifraCommandLine, OptionsBeforeThePicture) {
   EXPECT_EQ(Command.Settings.Progress, ProgressStyle::Lines);
   EXPECT_TRUE(Command.ExitZero);
 
+  // The usage names both styles: fraction, the default, undoes an earlier lines.
+  EXPECT_EQ(Read({"--progress", "lines", "--progress=fraction", "p.png"}).Settings.Progress,
+            ProgressStyle::Fraction);
+  EXPECT_NE(std::string(SifraUsage).find("--progress STYLE"), std::string::npos);
+
   // The last of a repeated option counts; -j takes its value attached too.
   const SifraCommand Again = Read({"-j", "2", "-j8", "--output=a", "-ob", "p.png"});
   ASSERT_EQ(Again.What, SifraCommand::Kind::Run) << Again.Refusal;
   EXPECT_EQ(Again.Settings.Threads, 8);
   EXPECT_EQ(Again.Settings.Layout.Folder(), "b");
+
+  // No word at all is refused, not read as the picture "".
+  const SifraCommand Bare = Read({});
+  EXPECT_EQ(Bare.What, SifraCommand::Kind::Refused);
+  EXPECT_EQ(Bare.Refusal, "no picture given");
 
   // Help wins over what follows it, not over a mistake before it.
   EXPECT_EQ(Read({"-j", "2", "--help", "--bogus"}).What, SifraCommand::Kind::Help);

@@ -13,6 +13,7 @@
 namespace {
 
 using sparse_test::Dense;
+using sparse_test::Entries;
 using sparse_test::FromDense;
 using sparse_test::MakeColumns;
 using sparse_test::MakeRows;
@@ -171,12 +172,7 @@ TEST(IluTest, BitForBitWithPlainDenseIlu) {
 }
 
 TEST(IluDeathTest, MatricesThatCannotBeFactored) {
-  Triplets noDiagonal;
-  noDiagonal.rows = noDiagonal.cols = 3;
-  noDiagonal.Add(0, 0, 1);
-  noDiagonal.Add(1, 0, 1);
-  noDiagonal.Add(1, 2, 1);
-  noDiagonal.Add(2, 2, 1);
+  const Triplets noDiagonal = Entries(3, 3, {{0, 0, 1}, {1, 0, 1}, {1, 2, 1}, {2, 2, 1}});
   EXPECT_EXIT_STDERR(CompRow_ILUPreconditioner_double{MakeRows(noDiagonal)},
                      "Error in ILU -- no diagonal entry in row 1.\n");
   EXPECT_EXIT_STDERR(CompCol_ILUPreconditioner_double{MakeColumns(noDiagonal)},
@@ -207,11 +203,7 @@ TEST(IluDeathTest, MatricesThatCannotBeFactored) {
     EXPECT_EXIT_STDERR(CompCol_ILUPreconditioner_double{MakeColumns(t)}, c.colText);
   }
 
-  Triplets wide;
-  wide.rows = 2;
-  wide.cols = 3;
-  wide.Add(0, 0, 1);
-  wide.Add(1, 1, 1);
+  const Triplets wide = Entries(2, 3, {{0, 0, 1}, {1, 1, 1}});
   EXPECT_EXIT_STDERR(CompRow_ILUPreconditioner_double{MakeRows(wide)},
                      "Error in ILU -- matrix is not square.\n");
   EXPECT_EXIT_STDERR(CompCol_ILUPreconditioner_double{MakeColumns(wide)},

@@ -10,6 +10,7 @@
 
 namespace {
 
+using sparse_test::Entries;
 using sparse_test::MakeCoord;
 using sparse_test::ToMV;
 using sparse_test::ToStd;
@@ -30,13 +31,7 @@ std::vector<double> StoredOrderProduct(const Triplets& t, const std::vector<doub
 }
 
 TEST(MatrixTest, CoordinateToCompressedRowKeepsOrderWithinRows) {
-  Triplets t;
-  t.rows = 2;
-  t.cols = 3;
-  t.Add(1, 0, 5.0);
-  t.Add(0, 2, 1.0);
-  t.Add(1, 1, 2.0);
-  t.Add(0, 0, 3.0);
+  const Triplets t = Entries(2, 3, {{1, 0, 5.0}, {0, 2, 1.0}, {1, 1, 2.0}, {0, 0, 3.0}});
   const CompRow_Mat_double R(MakeCoord(t));
   const int rowptr[] = {0, 2, 4}, colind[] = {2, 0, 0, 1};
   const double val[] = {1.0, 3.0, 5.0, 2.0};
@@ -60,11 +55,7 @@ TEST(MatrixTest, CoordinateToCompressedRowKeepsOrderWithinRows) {
 }
 
 TEST(MatrixTest, DuplicatesAddInProductsLookupSeesTheFirst) {
-  Triplets t;
-  t.rows = t.cols = 2;
-  t.Add(0, 1, 2.0);
-  t.Add(0, 1, 3.0);
-  t.Add(1, 0, 1.0);
+  const Triplets t = Entries(2, 2, {{0, 1, 2.0}, {0, 1, 3.0}, {1, 0, 1.0}});
   const Coord_Mat_double A = MakeCoord(t);
   const CompRow_Mat_double R(A);
   const CompCol_Mat_double Cc(A);
@@ -80,10 +71,7 @@ TEST(MatrixTest, DuplicatesAddInProductsLookupSeesTheFirst) {
 }
 
 TEST(MatrixTest, EmptyMatrixProductIsZero) {
-  Triplets t;
-  t.rows = 3;
-  t.cols = 2;
-  const Coord_Mat_double A = MakeCoord(t);
+  const Coord_Mat_double A = MakeCoord(Entries(3, 2, {}));
   MV_Vector_double y = A * MV_Vector_double(2, 4.0);
   ASSERT_EQ(y.size(), 3);
   for (int i = 0; i < 3; i++) EXPECT_EQ(y(i), 0.0);
@@ -192,13 +180,8 @@ TEST(MatrixTest, TextForm) {
     Triplets t;
     std::string expected;
   };
-  Triplets one;
-  one.rows = one.cols = 1;
-  one.Add(0, 0, 1.0);
-  Triplets noCorner;
-  noCorner.rows = noCorner.cols = 3;
-  noCorner.Add(1, 0, -2.5);
-  noCorner.Add(0, 2, 1.0);
+  const Triplets one = Entries(1, 1, {{0, 0, 1.0}});
+  const Triplets noCorner = Entries(3, 3, {{1, 0, -2.5}, {0, 2, 1.0}});
   Triplets none;
   const std::string w14 = "             ";  // 13 spaces: a digit right-aligned in 14
   const std::string gap = "    ";
@@ -231,10 +214,7 @@ TEST(MatrixTest, TextForm) {
 }
 
 TEST(MatrixTest, CompressedRowLookupOutOfBoundsReportsAndAnswersZero) {
-  Triplets t;
-  t.rows = t.cols = 3;
-  t.Add(0, 0, 1.0);
-  const CompRow_Mat_double R(MakeCoord(t));
+  const CompRow_Mat_double R(MakeCoord(Entries(3, 3, {{0, 0, 1.0}})));
   testing::internal::CaptureStderr();
   EXPECT_EQ(R(5, 0), 0.0);
   EXPECT_EQ(R(0, -1), 0.0);
@@ -244,11 +224,7 @@ TEST(MatrixTest, CompressedRowLookupOutOfBoundsReportsAndAnswersZero) {
 }
 
 TEST(MatrixDeathTest, Messages) {
-  Triplets t;
-  t.rows = t.cols = 3;
-  t.Add(0, 0, 1.0);
-  t.Add(2, 1, 1.0);
-  const Coord_Mat_double A = MakeCoord(t);
+  const Coord_Mat_double A = MakeCoord(Entries(3, 3, {{0, 0, 1.0}, {2, 1, 1.0}}));
   const MV_Vector_double two(2, 1.0);
   EXPECT_EXIT_STDERR(A(5, 0), "Array accessing exception -- out of bounds.\n");
   EXPECT_EXIT_STDERR(A * two, "Error in Coord Matvec -- incompatible dimensions.\n");

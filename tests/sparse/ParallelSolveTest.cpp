@@ -4,7 +4,6 @@
 // iteration count and result, on the envelope systems of a real photo crop
 // (extrema as constraints, and random constraints too), stopped by the
 // iteration limit and by convergence; and on entries stored out of row order.
-#include <Magick++.h>
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -20,8 +19,8 @@
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
-#include "ImageReading.h"
 #include "NHLSOpt.h"
+#include "RealPhoto.h"
 #include "envelope_system.h"
 #include "triangular_schedule.h"
 
@@ -57,18 +56,6 @@ Outcome Solve(const EnvelopeSystem& s, int threads, int maxIter, double tol,
   omp_set_num_threads(before);
   o.x.assign(&x(0), &x(0) + n);
   return o;
-}
-
-// ln(0.1 + L) of the Rows x Cols crop at (Row0, Col0) of the rose photo read at three times its
-// size (210 x 138): big enough that the solver runs on 8 threads.
-Gridel EnlargedRoseCrop(int Row0, int Col0, int Rows, int Cols) {
-  Magick::InitializeMagick(nullptr);
-  Gridel RbyL(0, 0), GbyL(0, 0), BbyL(0, 0), L(0, 0);
-  ReadImage("rose:[210x138]", RbyL, GbyL, BbyL, L);
-  Gridel Crop(Rows, Cols);
-  for (int r = 0; r < Rows; ++r)
-    for (int c = 0; c < Cols; ++c) Crop(r, c) = std::log(0.1 + L(Row0 + r, Col0 + c));
-  return Crop;
 }
 
 // The envelope systems of a real photo crop as the fitting builds them: its
@@ -124,7 +111,9 @@ struct Case {
 };
 
 TEST(ParallelSolveTest, EveryThreadCountGivesTheBytesOfOneThread) {
-  const Gridel crop = EnlargedRoseCrop(5, 41, 128, 128);
+  // The rose photo read at three times its size (210 x 138): big enough that the solver runs
+  // on 8 threads.
+  const Gridel crop = RoseCrop(5, 41, 128, 128, "rose:[210x138]");
   ASSERT_EQ(crop.NRows() * crop.NCols(), 8 * 2048);
   const EnvelopeSystem lower = FitSystem(crop, false, 0.0, 1);
   const EnvelopeSystem upper = FitSystem(crop, true, 0.0, 1);

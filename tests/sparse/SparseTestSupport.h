@@ -34,21 +34,16 @@ inline std::string Exactly(const std::string& text) {
 }  // namespace sparse_test
 
 // The statement must end the process with status 1 after writing exactly `text`
-// to the named stream and nothing else to it.
-#define EXPECT_EXIT_STDERR(statement, text) \
-  EXPECT_EXIT(                              \
-      {                                     \
-        KeepOnly(Stream::Err);              \
-        statement;                          \
-      },                                    \
+// to the named stream (Stream::Err or Stream::Out) and nothing else to it.
+#define EXPECT_EXIT_WRITING(stream, statement, text) \
+  EXPECT_EXIT(                                       \
+      {                                              \
+        KeepOnly(stream);                            \
+        statement;                                   \
+      },                                             \
       ::testing::ExitedWithCode(1), sparse_test::Exactly(text))
-#define EXPECT_EXIT_STDOUT(statement, text) \
-  EXPECT_EXIT(                              \
-      {                                     \
-        KeepOnly(Stream::Out);              \
-        statement;                          \
-      },                                    \
-      ::testing::ExitedWithCode(1), sparse_test::Exactly(text))
+#define EXPECT_EXIT_STDERR(statement, text) EXPECT_EXIT_WRITING(Stream::Err, statement, text)
+#define EXPECT_EXIT_STDOUT(statement, text) EXPECT_EXIT_WRITING(Stream::Out, statement, text)
 
 namespace sparse_test {
 
@@ -63,6 +58,21 @@ struct Triplets {
     v.push_back(x);
   }
 };
+
+struct Entry {
+  int i, j;
+  double x;
+};
+
+// The rows x cols matrix of these entries, stored in this order (a position given twice is
+// stored twice).
+inline Triplets Entries(int rows, int cols, const std::vector<Entry>& entries) {
+  Triplets t;
+  t.rows = rows;
+  t.cols = cols;
+  for (const Entry& e : entries) t.Add(e.i, e.j, e.x);
+  return t;
+}
 
 // The entries as the library's matrices (indices from 0). The library reads the
 // arrays through non-const pointers, hence the copy.

@@ -1,0 +1,28 @@
+// DecompositionRecord: the record a decomposition run leaves beside its grid files,
+// "decomposition.txt": key = value lines (picture, width, height, modes, domain, threads,
+// seconds, version, as Sifra writes them). The equalizer reads it when present to check the
+// domain and to give the picture's size; a folder without one is an older decomposition and
+// loads as before.
+#ifndef DECOMPOSITIONRECORD_H
+#define DECOMPOSITIONRECORD_H
+
+#include <map>
+#include <optional>
+#include <string>
+
+struct DecompositionRecord {
+  std::map<std::string, std::string> values;  // every key = value line, both sides trimmed
+
+  // The value of key, or empty when absent.
+  std::string Get(const std::string& key) const;
+  // width and height as whole positive numbers; nullopt when either is absent or malformed.
+  std::optional<std::pair<int, int>> Size() const;
+  // true when the record says domain = linear (in any letter case).
+  bool LinearDomain() const;
+};
+
+// The record in folder `path`, or nullopt when the folder holds none. Lines without "=" and
+// lines starting with "#" are skipped.
+std::optional<DecompositionRecord> ReadDecompositionRecord(const std::string& path);
+
+#endif

@@ -1,0 +1,275 @@
+// The Sifra program on hostile inputs, each run in a working folder of its own: pictures as
+// cameras and editors write them (XMP metadata, SVG, CMYK, CIELab, float files with NaN), files
+// whose header announces a huge picture, pictures too flat for their mode count, and count words
+// that are not counts. Each ends with the expected status and message, and leaves either a
+// complete decomposition or nothing. Labelled "hostile" as well, so that the sanitizer build runs
+// this table on its programs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "HostilePictures.h"
+#include "MemoryNeeds.h"
+#include "RunProgram.h"
+#include "SifraTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Sifra = SIFRA_PROGRAM;
+
+// The files of a complete decomposition into Modes modes.
+std::vector<std::string> Decomposition(int Modes) {
+  std::vector<std::string> Files = {"BbyL.bin", "GbyL.bin", "RbyL.bin"};
+  for (int k = 0; k <= std::max(Modes, 0); ++k)
+    Files.push_back("LumOut_" + std::to_string(k) + ".bin");
+  Files.push_back("decomposition.txt");
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}
+
+std::vector<std::string> FilesIn(const fs::path& Folder) {
+  std::vector<std::string> Names;
+  for (const auto& E : fs::directory_iterator(Folder)) Names.push_back(E.path().filename());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+class SifraHostile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Magick::InitializeMagick(nullptr); }
+};
+
+TEST_F(SifraHostile, EachInputEndsWithItsStatusMessageAndFiles) {
+  const std::string TooFlat =
+      "the lower envelope has no constraint, neither an extremum nor a random one: the picture "
+      "is too small or too flat for that many modes.\n";
+  const struct {
+    const char* What;
+    std::function<std::string(const WorkFolder&)> Make;  // returns the picture's name
+    std::vector<std::string> Words;                      // after the picture
+    int Status;
+    std::string Err;  // standard error, or its start when ErrIsStart
+    bool ErrIsStart;
+    std::vector<std::string> Left;  // in output/BinData
+  } Cases[] = {
+      {"JPEG with XMP",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.jpg")); },
+       {"1"},
+       255,
+       "",
+       false,
+       Decomposition(1)},
+      {"PNG with XMP",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
+       {"1"},
+       255,
+       "",
+       false,
+       Decomposition(1)},
+      {"SVG",
+       [](const WorkFolder& D) { return hostile::RedSvg(D.File("in.svg")); },
+       {"1"},
+       255,
+       "",
+       false,
+       Decomposition(1)},
+      {"CMYK JPEG",
+       [](const WorkFolder& D) {
+         return hostile::RoseIn(Magick::CMYKColorspace, D.File("in.jpg"));
+       },
+       {"1"},
+       255,
+       "",
+       false,
+       Decomposition(1)},
+      {"CIELab TIFF",
+       [](const WorkFolder& D) { return hostile::RoseIn(Magick::LabColorspace, D.File("in.tif")); },
+       {"1"},
+       255,
+       "",
+       false,
+       Decomposition(1)},
+      {"PFM holding a NaN",
+       [](const WorkFolder& D) {
+         return hostile::PfmWith(D.File("in.pfm"), std::numeric_limits<float>::quiet_NaN());
+       },
+       {"1"},
+       1,
+       "Cannot read the picture \"in.pfm\": it holds NaN at row 1, column 2, not a finite "
+       "number\n",
+       false,
+       {}},
+      {"PFM holding an infinity",
+       [](const WorkFolder& D) {
+         return hostile::PfmWith(D.File("in.pfm"), std::numeric_limits<float>::infinity());
+       },
+       {"1"},
+       1,
+       "Cannot read the picture \"in.pfm\": it holds +infinity at row 1, column 2, not "
+       "a finite number\n",
+       false,
+       {}},
+      {"EXR holding a NaN",
+       [](const WorkFolder& D) {
+         return hostile::ExrWith(D.File("in.exr"), std::numeric_limits<float>::quiet_NaN());
+       },
+       {"1"},
+       1,
+       "Cannot read the picture \"in.exr\": it holds NaN at row 2, column 3, not a finite number\n",
+       false,
+       {}},
+      {"constant 16 x 16 white, 6 modes",
+       [](const WorkFolder& D) {
+         Magick::Image("16x16", "white").write(D.File("white.png"));
+         return D.File("white.png");
+       },
+       {"6"},
+       1,
+       "Cannot decompose \"white.png\": in sift 2 of mode 6 of 6, " + TooFlat,
+       false,
+       {}},
+      {"one pixel high, 3 modes",
+       [](const WorkFolder& D) {
+         Magick::Image Rose("rose:");
+         Rose.crop(Magick::Geometry(4, 1, 10, 10));
+         Rose.page(Magick::Geometry(0, 0, 0, 0));
+         Rose.write(D.File("row.png"));
+         return D.File("row.png");
+       },
+       {"3"},
+       1,
+       "Cannot decompose \"row.png\": in sift 1 of mode 1 of 3, " + TooFlat,
+       false,
+       {}},
+      {"31 modes",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
+       {"31"},
+       1,
+       "Sifra: the mode count 31 is more than the window of a mode can hold (it doubles "
+       "with every mode); the largest accepted count is 30.\n",
+       false,
+       {}},
+      {"2147483647 modes",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
+       {"2147483647"},
+       1,
+       "Sifra: the mode count 2147483647 is more than the window of a mode "
+       "can hold (it doubles with every mode); the largest accepted count is 30.\n",
+       false,
+       {}},
+      {"count abc",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
+       {"abc"},
+       255,
+       "Sifra: warning: the mode count \"abc\" is not a whole number; 1 mode is used\n",
+       false,
+       Decomposition(1)},
+      {"count 3x",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
+       {"3x"},
+       255,
+       "Sifra: warning: the mode count \"3x\" is not a whole number; 3 modes are used\n",
+       false,
+       Decomposition(3)},
+      {"count -1",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
+       {"-1"},
+       255,
+       "Sifra: warning: the mode count \"-1\" is negative; -1 is used: no mode is "
+       "extracted, only the residue\n",
+       false,
+       Decomposition(0)},
+      {"count 99999999999",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
+       {"99999999999"},
+       255,
+       "Sifra: warning: the mode count \"99999999999\" is too large for a "
+       "whole number here; 1 mode is used\n",
+       false,
+       Decomposition(1)},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    WorkFolder Dir;
+    Dir.MakeOutputFolder();
+    const std::string Picture = fs::path(C.Make(Dir)).filename();
+    std::vector<std::string> Args = {Picture};
+    Args.insert(Args.end(), C.Words.begin(), C.Words.end());
+    const RunResult R = RunIn(Dir.Path(), Sifra, Args);
+    EXPECT_EQ(R.Status, C.Status) << R.Err;
+    if (C.ErrIsStart)
+      EXPECT_EQ(R.Err.substr(0, C.Err.size()), C.Err);
+    else
+      EXPECT_EQ(R.Err, C.Err);
+    EXPECT_EQ(FilesIn(Dir.Path() / "output/BinData"), C.Left);
+  }
+}
+
+// A JPEG whose frame header announces a picture far beyond this machine's memory is refused from
+// the header, before it is decoded, with both figures.
+TEST_F(SifraHostile, APictureTooLargeForTheMachineIsRefusedBeforeItStarts) {
+  const double Need = DecompositionBytes(16000, 16000, 1);
+  if (PhysicalMemoryBytes() >= Need) GTEST_SKIP() << "this machine could decompose it";
+  WorkFolder Dir;
+  Dir.MakeOutputFolder();
+  hostile::JpegAnnouncing(Dir.File("huge.jpg"), 16000, 16000);
+  const RunResult R = RunIn(Dir.Path(), Sifra, {"huge.jpg", "1"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Out, "");
+  EXPECT_EQ(R.Err,
+            "Cannot decompose \"huge.jpg\": the picture is 16000 x 16000 pixels and its "
+            "decomposition into 1 mode needs about " +
+                ByteText(Need) + " of memory, more than the " + ByteText(PhysicalMemoryBytes()) +
+                " this machine has.\n");
+  EXPECT_TRUE(FilesIn(Dir.Path() / "output/BinData").empty());
+}
+
+// Memory that runs out during the run (here a limit on the process's address space) is reported
+// with the picture's size and the estimate, and the ratio grids already written are removed.
+TEST_F(SifraHostile, RunningOutOfMemoryIsReportedAndLeavesNothing) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  WorkFolder Dir;
+  Dir.MakeOutputFolder();
+  hostile::JpegAnnouncing(Dir.File("big.jpg"), 3000, 2000);
+  const RunResult R =
+      RunIn(Dir.Path(), "/bin/sh",
+            {"-c", "ulimit -v 1000000 && exec \"$0\" \"$@\"", Sifra, "big.jpg", "1"});
+  EXPECT_EQ(R.Status, 1) << R.Err;
+  const std::string Report =
+      "Cannot decompose \"big.jpg\": not enough memory; the picture is 3000 "
+      "x 2000 pixels and its decomposition into 1 mode needs about " +
+      ByteText(DecompositionBytes(3000, 2000, 1)) + " of memory.\n";
+  ASSERT_GE(R.Err.size(), Report.size()) << R.Err;
+  EXPECT_EQ(R.Err.substr(R.Err.size() - Report.size()), Report);
+  // The ratio grids were written before the decomposition ran out.
+  EXPECT_NE(R.Out.find("Writing ./output/BinData/BbyL.bin of size 2000 x 3000"), std::string::npos);
+  EXPECT_TRUE(FilesIn(Dir.Path() / "output/BinData").empty());
+}
+
+// Metadata changes nothing: the JPEG with XMP gives the files of the same JPEG without it.
+TEST_F(SifraHostile, XmpMetadataLeavesTheDecompositionAsItIs) {
+  WorkFolder Dir;
+  Dir.MakeOutputFolder();
+  hostile::RoseWithXmp(Dir.File("xmp.jpg"));
+  Magick::Image("rose:").write(Dir.File("plain.jpg"));
+  std::vector<std::string> Digests[2];
+  for (int i = 0; i < 2; ++i) {
+    const RunResult R = RunIn(Dir.Path(), Sifra, {i == 0 ? "xmp.jpg" : "plain.jpg", "2"});
+    ASSERT_EQ(R.Status, 255) << R.Err;
+    for (const char* F :
+         {"RbyL.bin", "GbyL.bin", "BbyL.bin", "LumOut_0.bin", "LumOut_1.bin", "LumOut_2.bin"})
+      Digests[i].push_back(Digest(Dir.BinData(F)));
+  }
+  EXPECT_EQ(Digests[0], Digests[1]);
+}
+
+}  // namespace
