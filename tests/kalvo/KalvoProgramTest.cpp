@@ -54,6 +54,10 @@ class KalvoProgram : public ::testing::Test {
     err_ = dir_ + "/stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
+      if (noDisplay_) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+      }
       if (chdir(dir_.c_str()) != 0) _exit(100);
       if (!std::freopen(out_.c_str(), "w", stdout) || !std::freopen(err_.c_str(), "w", stderr))
         _exit(101);
@@ -136,6 +140,7 @@ class KalvoProgram : public ::testing::Test {
   }
 
   std::string out_, err_;
+  bool noDisplay_ = false;  // Kalvo starts without DISPLAY and WAYLAND_DISPLAY
   std::optional<TempFolder> folder_;
   std::string dir_;
   bool stillUp_ = false;
@@ -199,6 +204,27 @@ TEST_F(KalvoProgram, HostileGridsAreRefusedAtLoad) {
     ASSERT_GE(run.out.size(), last.size()) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
   }
+}
+
+// The grids are read and checked before the display is opened: a refused folder gets the same
+// words and status where no X server can be reached.
+TEST_F(KalvoProgram, ARefusedFolderNeedsNoDisplay) {
+  WriteDecomposition(2);
+  ASSERT_TRUE(SpoilElement(dir_ + "/LumOut_1.bin", std::numeric_limits<double>::quiet_NaN()));
+  noDisplay_ = true;
+  const Outcome run = Run({"-p", dir_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Reading images.\nReading " + dir_ + "/LumOut_0.bin\nReading " + dir_ +
+                         "/LumOut_1.bin\nException never handled: cannot load " + dir_ +
+                         "/LumOut_1.bin: the element at row 1, column 3 is NaN, not a finite "
+                         "number.\n");
+  EXPECT_EQ(run.err, "");
+  ASSERT_TRUE(Gridel(6, 9).BinaryWrite(dir_ + "/BbyL.bin"));
+  const Outcome sizes = Run({"-p", dir_});
+  EXPECT_EQ(sizes.status, 1);
+  EXPECT_EQ(sizes.out, "Reading images.\nException never handled: incompatible sizes\n");
+  EXPECT_EQ(sizes.err,
+            dir_ + "/RbyL.bin is 6 x 8 but " + dir_ + "/BbyL.bin is 6 x 9 (rows x columns).\n");
 }
 
 TEST_F(KalvoProgram, IncompatibleSizesNameBothFilesOnStandardError) {
