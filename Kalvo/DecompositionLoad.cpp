@@ -95,6 +95,8 @@ bool IsFolder(const std::string& name, std::string& why) {
   return true;
 }
 
+// Rows first, as the grid files hold them; the message says so, since Kalvo's other lines give
+// pictures as width x height.
 std::string SizeText(const GridHeader& h) {
   return std::to_string(h.rows) + " x " + std::to_string(h.cols);
 }
@@ -137,7 +139,7 @@ LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned thread
     if (!why.empty()) throw GridError(names.back(), why);
     if (!headers.empty() && (h.rows != headers[0].rows || h.cols != headers[0].cols))
       throw std::runtime_error(names.back() + " is " + SizeText(h) + " but " + names[0] + " is " +
-                               SizeText(headers[0]) + ": incompatible sizes");
+                               SizeText(headers[0]) + " (rows x columns): incompatible sizes");
     headers.push_back(h);
   }
   // The modes are the unbroken run of mode files from index 0; a file that is not a grid ends
@@ -149,7 +151,7 @@ LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned thread
     if (!OpenGrid(name, in, h).empty()) break;
     if (h.rows != headers[0].rows || h.cols != headers[0].cols)
       throw std::runtime_error(name + " is " + SizeText(h) + " but " + names[0] + " is " +
-                               SizeText(headers[0]) + ": incompatible sizes");
+                               SizeText(headers[0]) + " (rows x columns): incompatible sizes");
     names.push_back(name);
     headers.push_back(h);
   }

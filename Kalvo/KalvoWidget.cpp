@@ -55,15 +55,18 @@ QString ModeTip(int k, int M, const std::optional<DecompositionRecord>& record) 
   return tip;
 }
 
-// The status line: the folder, the picture's size and the number of modes.
+// The status line: the folder, the picture's size and the number of modes. The equalizer counts
+// the residue as its last mode, the decomposer does not ("Sifra photo.jpg 4" makes 5 mode files):
+// the line says which one is the residue.
 QString StatusText(const std::string& path, int w, int h, int M) {
   const QString folder = QDir::cleanPath(QDir(QString::fromStdString(path)).absolutePath());
-  return QStringLiteral("%1  \u2014  %2 x %3 pixels  \u2014  %4 mode%5")
+  return QStringLiteral("%1  \u2014  %2 x %3 pixels  \u2014  %4 mode%5%6")
       .arg(folder)
       .arg(w)
       .arg(h)
       .arg(M)
-      .arg(M == 1 ? QString() : QStringLiteral("s"));
+      .arg(M == 1 ? QString() : QStringLiteral("s"))
+      .arg(M > 0 ? QStringLiteral(" (mode %1 the residue)").arg(M - 1) : QString());
 }
 
 }  // namespace

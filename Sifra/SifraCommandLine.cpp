@@ -132,8 +132,10 @@ SifraCommand ReadSifraCommandLine(int argc, const char* const* argv) {
     }
   }
 
-  // Options without a picture: a mistake worth naming, not an attempt to read "".
+  // Options without a picture, or no word at all: a mistake worth naming, not an attempt to
+  // read "" (which the image library answers with a missing "decode delegate").
   if (AnyOption && i >= argc) return Refuse("no picture given after the options");
+  if (argc <= 1) return Refuse("no picture given");
   // The words as they were always read, argv[i - 1] standing in for the program's name.
   const SifraWords Words = ReadSifraWords(argc - i + 1, argv + i - 1);
   Settings.FileName = Words.FileName;

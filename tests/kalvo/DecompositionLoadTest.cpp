@@ -107,8 +107,8 @@ TEST_F(DecompositionLoadTest, AFolderThatHoldsNoDecompositionIsRefused) {
   std::filesystem::remove(dir_.File("GbyL.bin"));
   EXPECT_EQ(Message(f), "cannot read grid file " + f + "/GbyL.bin: No such file or directory");
   ASSERT_TRUE(Noise(5, 8, 3).BinaryWrite(dir_.File("GbyL.bin")));
-  EXPECT_EQ(Message(f),
-            f + "/GbyL.bin is 5 x 8 but " + f + "/RbyL.bin is 5 x 7: incompatible sizes");
+  EXPECT_EQ(Message(f), f + "/GbyL.bin is 5 x 8 but " + f +
+                            "/RbyL.bin is 5 x 7 (rows x columns): incompatible sizes");
   ASSERT_TRUE(Noise(5, 7, 3).BinaryWrite(dir_.File("GbyL.bin")));
   std::ofstream(dir_.File("BbyL.bin"), std::ios::trunc) << "abc";
   EXPECT_EQ(Message(f), "cannot read grid file " + f + "/BbyL.bin: shorter than its 8-byte header");
@@ -116,7 +116,8 @@ TEST_F(DecompositionLoadTest, AFolderThatHoldsNoDecompositionIsRefused) {
   EXPECT_EQ(Message(f), "cannot read grid file " + f + "/BbyL.bin: empty file");
   ASSERT_TRUE(Noise(5, 7, 4).BinaryWrite(dir_.File("BbyL.bin")));
   ASSERT_TRUE(Noise(4, 7, 5).BinaryWrite(Mode(1)));
-  EXPECT_EQ(Message(f), Mode(1) + " is 4 x 7 but " + f + "/RbyL.bin is 5 x 7: incompatible sizes");
+  EXPECT_EQ(Message(f), Mode(1) + " is 4 x 7 but " + f +
+                            "/RbyL.bin is 5 x 7 (rows x columns): incompatible sizes");
   std::filesystem::remove(Mode(1));
   std::filesystem::remove(Mode(0));
   EXPECT_EQ(Message(f),

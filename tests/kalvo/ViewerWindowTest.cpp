@@ -107,7 +107,8 @@ class ViewerWindowTest : public QObject {
     QVERIFY(w.notices().isEmpty());
     const QString status = w.findChild<QLabel*>("statusLine")->text();
     QVERIFY2(status.contains(QDir(dir.path()).absolutePath()) &&
-                 status.contains("4000 x 3000 pixels") && status.contains("2 modes"),
+                 status.contains("4000 x 3000 pixels") &&
+                 status.contains("2 modes (mode 1 the residue)"),
              qPrintable(status));
   }
 

@@ -22,7 +22,6 @@ TEST(SifraCommandLine, WordsWithoutOptionsAreReadAsAlways) {
     int NumModes;
     bool LogDomain;
   } Cases[] = {
-      {{}, "", 1, true},
       {{"photo.png", "3", "Linear"}, "photo.png", 3, false},
       // After the picture nothing is an option: a negative count stays a count.
       {{"photo.png", "-2", "linear"}, "photo.png", -2, false},
@@ -71,6 +70,11 @@ TEST(SifraCommandLine, OptionsBeforeThePicture) {
   ASSERT_EQ(Again.What, SifraCommand::Kind::Run) << Again.Refusal;
   EXPECT_EQ(Again.Settings.Threads, 8);
   EXPECT_EQ(Again.Settings.Layout.Folder(), "b");
+
+  // No word at all is refused, not read as the picture "".
+  const SifraCommand Bare = Read({});
+  EXPECT_EQ(Bare.What, SifraCommand::Kind::Refused);
+  EXPECT_EQ(Bare.Refusal, "no picture given");
 
   // Help wins over what follows it, not over a mistake before it.
   EXPECT_EQ(Read({"-j", "2", "--help", "--bogus"}).What, SifraCommand::Kind::Help);

@@ -112,6 +112,7 @@ TEST_F(SifraOptions, RefusedCommandLinesNameTheWordAndWriteNothing) {
       {{"--exit-zero=yes", "logo.png"}, "option --exit-zero takes no value: --exit-zero=yes"},
       {{"-o", "made", "-j", "2"}, "no picture given after the options"},
       {{"--"}, "no picture given after the options"},
+      {{}, "no picture given"},
   };
   for (const auto& C : Cases) {
     std::string Trace;

@@ -245,8 +245,9 @@ TEST_F(SifraRun, UnreadablePictureEndsWithStatus1AndWritesNothing) {
   WorkFolder Dir;
   Dir.MakeOutputFolder();
   std::ofstream(Dir.File("notes.txt")) << "plain text\n";
+  // No word at all is a refused command line (SifraOptions); an empty word is a name to read.
   const std::vector<std::vector<std::string>> Runs = {
-      {"missing.png"}, {"notes.txt", "2"}, {}, {"", "1", "Linear"}};
+      {"missing.png"}, {"notes.txt", "2"}, {"", "1", "Linear"}};
   for (const auto& Args : Runs) {
     const std::string Name = Args.empty() ? "" : Args[0];
     SCOPED_TRACE("picture [" + Name + "]");
