@@ -22,6 +22,7 @@
 #include "FileContents.h"
 #include "Gridel.h"
 #include "KalvoUsageText.h"
+#include "OwnWindow.h"
 #include "SpoiledGrids.h"
 #include "TempFolder.h"
 
@@ -71,25 +72,6 @@ class KalvoProgram : public ::testing::Test {
     return pid;
   }
 
-  // The id of a viewable top-level window titled "Recompose Images" that the process pid owns
-  // (by its _NET_WM_PID), or "" while there is none.
-  static std::string ShownWindow(pid_t pid) {
-    const std::string command =
-        "for w in $(xwininfo -root -children 2>/dev/null | sed -n "
-        "'s/^ *\\(0x[0-9a-f]*\\) \"Recompose Images\": .*/\\1/p'); do "
-        "xprop -id $w _NET_WM_PID 2>/dev/null | grep -qx '_NET_WM_PID(CARDINAL) = " +
-        std::to_string(pid) +
-        "' && xwininfo -id $w 2>/dev/null | grep -q 'Map State: IsViewable' && echo $w; done";
-    std::string found;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char line[64];
-      if (std::fgets(line, sizeof line, p) != nullptr) found = line;
-      pclose(p);
-    }
-    while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) found.pop_back();
-    return found;
-  }
-
   // Starts Kalvo with args in dir_ and waits for its end. A run that stays up is a hang here:
   // ctest's timeout ends it, however long a loaded machine takes to get Kalvo going.
   Outcome Run(const std::vector<std::string>& args) {
@@ -114,8 +96,10 @@ class KalvoProgram : public ::testing::Test {
     int wstatus = 0;
     bool ended = false;
     std::string window;
-    while (!(ended = waitpid(pid, &wstatus, WNOHANG) == pid)) {
-      window = ShownWindow(pid);
+    const OwnWindowFinder finder;
+    EXPECT_TRUE(finder.Ok()) << "cannot open the display";
+    while (!(ended = waitpid(pid, &wstatus, WNOHANG) == pid) && finder.Ok()) {
+      window = finder.Find(pid, "Recompose Images");
       if (!window.empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
