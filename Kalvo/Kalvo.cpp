@@ -5,12 +5,14 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "FpTraps.h"
 #include "GridChecks.h"
 #include "HeadlessApply.h"
 #include "KalvoOptions.h"
 #include "KalvoWidget.h"
+#include "WindowGrids.h"
 
 int main(int argc, char** argv) {
   // A division by zero or an invalid operation in the equalizer's own arithmetic ends the
@@ -41,9 +43,11 @@ int main(int argc, char** argv) {
   }
   try {
     const std::string& filename = options.path;
-
+    // The grids first: a folder the window cannot show is refused before the display is
+    // opened, so the refusal needs no X server and cannot be lost to one.
+    WindowGrids grids = ReadWindowGrids(filename);
     QApplication application(argc, argv);
-    KalvoWidget w(filename);
+    KalvoWidget w(filename, std::move(grids));
     w.setWindowTitle(QStringLiteral("Recompose Images"));
     // Qt and the OpenGL driver run with the traps off; each recomposition switches them on.
     const ScopedFpTraps eventLoop(0);

@@ -21,6 +21,7 @@
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "FileDialogs.h"
 #include "FpTraps.h"
@@ -36,17 +37,6 @@
 void checkSize(const Gridel& X, const Gridel& Y) {
   if (X.NCols() != Y.NCols() || X.NRows() != Y.NRows())
     throw std::runtime_error("incompatible sizes");
-}
-
-std::unique_ptr<float[]> getData(const Gridel& mat) {
-  const int nR = mat.NRows();
-  const int nC = mat.NCols();
-  std::unique_ptr<float[]> data(new float[static_cast<std::size_t>(nR) * nC]);
-  for (int r = 0; r < nR; ++r)
-    for (int c = 0; c < nC; ++c)
-      data[static_cast<std::size_t>(c) + static_cast<std::size_t>(nC) * (nR - r - 1)] =
-          static_cast<float>(mat(r, c));
-  return data;
 }
 
 namespace {
@@ -81,43 +71,18 @@ QString StatusText(const std::string& path, int w, int h, int M) {
 
 }  // namespace
 
-KalvoWidget::KalvoWidget(const std::string& path) : QWidget(nullptr) {
+KalvoWidget::KalvoWidget(const std::string& path) : KalvoWidget(path, ReadWindowGrids(path)) {}
+
+KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(nullptr) {
   setupUi(this);
-  std::cout << "Reading images." << std::endl;
-  _eigen_vectors.clear();
   _ranges.clear();
   _av_policy = false;
   _gamma = 2.2f;
   _show_what = 0;
-
-  // A missing or rejected grid file reads as an empty grid.
-  const std::string nameR = path + "/RbyL.bin";
-  const std::string nameG = path + "/GbyL.bin";
-  const std::string nameB = path + "/BbyL.bin";
-  const Gridel R(nameR);
-  const Gridel G(nameG);
-  const Gridel B(nameB);
-  CheckSameSize(R, nameR, G, nameG);
-  CheckSameSize(R, nameR, B, nameB);
-  CheckGridValues(R, nameR, GridRole::Ratio);
-  CheckGridValues(G, nameG, GridRole::Ratio);
-  CheckGridValues(B, nameB, GridRole::Ratio);
-  _h = R.NRows();
-  _w = R.NCols();
-  _col_channels.push_back(getData(R));
-  _col_channels.push_back(getData(G));
-  _col_channels.push_back(getData(B));
-
-  // The modes are the unbroken run of mode files from index 0.
-  for (int i = 0;; ++i) {
-    const std::string name = path + "/" + "LumOut_" + std::to_string(i) + ".bin";
-    std::cout << "Reading " << name << std::endl;
-    const Gridel mode(name);
-    if (mode.NCols() == 0) break;
-    CheckSameSize(mode, name, R, nameR);
-    CheckGridValues(mode, name, GridRole::Mode);
-    _eigen_vectors.push_back(getData(mode));
-  }
+  _h = grids.rows;
+  _w = grids.cols;
+  _col_channels = std::move(grids.ratios);
+  _eigen_vectors = std::move(grids.modes);
   const int M = static_cast<int>(_eigen_vectors.size());
   _ranges.assign(_eigen_vectors.size(), std::make_pair(kLowestGain, kHighestGain));
 

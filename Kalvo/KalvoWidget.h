@@ -18,6 +18,7 @@
 
 #include "DecompositionRecord.h"
 #include "Gridel.h"
+#include "WindowGrids.h"
 #include "ui_KalvoW.h"
 
 class FloatSliderPlus;
@@ -30,8 +31,6 @@ struct KalvoSettings;
 
 // Throws std::runtime_error("incompatible sizes") when X and Y differ in row or column count.
 void checkSize(const Gridel& X, const Gridel& Y);
-// The grid's values as floats in display order: element (r, c) at c + nC * (nR - r - 1).
-std::unique_ptr<float[]> getData(const Gridel& mat);
 
 class KalvoWidget : public QWidget, public Ui::KalvoW {
   Q_OBJECT
@@ -41,6 +40,8 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   // GridSizeMismatch ("incompatible sizes", with the two files) for grids of different sizes and
   // std::runtime_error for a value the equalizer cannot compute with (GridChecks.h).
   explicit KalvoWidget(const std::string& path);
+  // The window on grids already read from path by ReadWindowGrids.
+  KalvoWidget(const std::string& path, WindowGrids grids);
   ~KalvoWidget() override;
 
  public slots:

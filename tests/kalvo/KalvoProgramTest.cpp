@@ -22,6 +22,7 @@
 #include "FileContents.h"
 #include "Gridel.h"
 #include "KalvoUsageText.h"
+#include "OwnWindow.h"
 #include "SpoiledGrids.h"
 #include "TempFolder.h"
 
@@ -54,6 +55,10 @@ class KalvoProgram : public ::testing::Test {
     err_ = dir_ + "/stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
+      if (noDisplay_) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+      }
       if (chdir(dir_.c_str()) != 0) _exit(100);
       if (!std::freopen(out_.c_str(), "w", stdout) || !std::freopen(err_.c_str(), "w", stderr))
         _exit(101);
@@ -65,25 +70,6 @@ class KalvoProgram : public ::testing::Test {
     }
     if (pid < 0) ADD_FAILURE() << "cannot start Kalvo: " << std::strerror(errno);
     return pid;
-  }
-
-  // The id of a viewable top-level window titled "Recompose Images" that the process pid owns
-  // (by its _NET_WM_PID), or "" while there is none.
-  static std::string ShownWindow(pid_t pid) {
-    const std::string command =
-        "for w in $(xwininfo -root -children 2>/dev/null | sed -n "
-        "'s/^ *\\(0x[0-9a-f]*\\) \"Recompose Images\": .*/\\1/p'); do "
-        "xprop -id $w _NET_WM_PID 2>/dev/null | grep -qx '_NET_WM_PID(CARDINAL) = " +
-        std::to_string(pid) +
-        "' && xwininfo -id $w 2>/dev/null | grep -q 'Map State: IsViewable' && echo $w; done";
-    std::string found;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char line[64];
-      if (std::fgets(line, sizeof line, p) != nullptr) found = line;
-      pclose(p);
-    }
-    while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) found.pop_back();
-    return found;
   }
 
   // Starts Kalvo with args in dir_ and waits for its end. A run that stays up is a hang here:
@@ -110,8 +96,10 @@ class KalvoProgram : public ::testing::Test {
     int wstatus = 0;
     bool ended = false;
     std::string window;
-    while (!(ended = waitpid(pid, &wstatus, WNOHANG) == pid)) {
-      window = ShownWindow(pid);
+    const OwnWindowFinder finder;
+    EXPECT_TRUE(finder.Ok()) << "cannot open the display";
+    while (!(ended = waitpid(pid, &wstatus, WNOHANG) == pid) && finder.Ok()) {
+      window = finder.Find(pid, "Recompose Images");
       if (!window.empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -136,6 +124,7 @@ class KalvoProgram : public ::testing::Test {
   }
 
   std::string out_, err_;
+  bool noDisplay_ = false;  // Kalvo starts without DISPLAY and WAYLAND_DISPLAY
   std::optional<TempFolder> folder_;
   std::string dir_;
   bool stillUp_ = false;
@@ -199,6 +188,27 @@ TEST_F(KalvoProgram, HostileGridsAreRefusedAtLoad) {
     ASSERT_GE(run.out.size(), last.size()) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last);
   }
+}
+
+// The grids are read and checked before the display is opened: a refused folder gets the same
+// words and status where no X server can be reached.
+TEST_F(KalvoProgram, ARefusedFolderNeedsNoDisplay) {
+  WriteDecomposition(2);
+  ASSERT_TRUE(SpoilElement(dir_ + "/LumOut_1.bin", std::numeric_limits<double>::quiet_NaN()));
+  noDisplay_ = true;
+  const Outcome run = Run({"-p", dir_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Reading images.\nReading " + dir_ + "/LumOut_0.bin\nReading " + dir_ +
+                         "/LumOut_1.bin\nException never handled: cannot load " + dir_ +
+                         "/LumOut_1.bin: the element at row 1, column 3 is NaN, not a finite "
+                         "number.\n");
+  EXPECT_EQ(run.err, "");
+  ASSERT_TRUE(Gridel(6, 9).BinaryWrite(dir_ + "/BbyL.bin"));
+  const Outcome sizes = Run({"-p", dir_});
+  EXPECT_EQ(sizes.status, 1);
+  EXPECT_EQ(sizes.out, "Reading images.\nException never handled: incompatible sizes\n");
+  EXPECT_EQ(sizes.err,
+            dir_ + "/RbyL.bin is 6 x 8 but " + dir_ + "/BbyL.bin is 6 x 9 (rows x columns).\n");
 }
 
 TEST_F(KalvoProgram, IncompatibleSizesNameBothFilesOnStandardError) {
