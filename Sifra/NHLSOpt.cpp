@@ -183,12 +183,33 @@ CompRow_Mat_double RowsOfTriplets(int n, std::vector<int>& Rows, std::vector<int
   return CompRow_Mat_double(n, n, nz, Vals.data(), Starts.data(), Cols.data(), 0);
 }
 
+// The solver's triangular solves pass through about 2 n / Band levels, Band being the farthest a
+// row reaches back (a picture row and a pixel), and every level is a wait between its threads.
+// Below this many rows of a level per thread the waits and the memory traffic the threads share
+// cost more than the rows: the solve is then faster on fewer threads, and gives the same bits on
+// any number. (Measured with both systems solved side by side: two threads per system were
+// slower than one on pictures 1155 and 2309 pixels wide, which give 289 and 577 rows a thread.)
+const long MinLevelRowsPerThread = 1024;
+
+// Threads for the solve of the system of these triplets: at most the caller's, at least one.
+int SolverThreads(const std::vector<int>& Rows, const std::vector<int>& Cols) {
+  long Band = 0;
+  for (std::size_t e = 0; e < Rows.size(); ++e) {
+    const long Reach = static_cast<long>(Rows[e]) - Cols[e];
+    if (Reach > Band) Band = Reach;
+  }
+  const long ByLevels = Band / (2 * MinLevelRowsPerThread);
+  const int Most = omp_get_max_threads();
+  return ByLevels < Most ? (ByLevels > 1 ? static_cast<int>(ByLevels) : 1) : Most;
+}
+
 }  // namespace
 
 void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector<double>& Vals,
               MV_Vector_double& x, MV_Vector_double& b, SolveReport* Report) {
   const int nz = static_cast<int>(Vals.size());
   if (Report) Report->Entries = nz;
+  const int Threads = SolverThreads(Rows, Cols);
   ScopedTimer CoordTime(TimingOf(Report, &SolveReport::CoordSeconds));
   const CompRow_Mat_double A = RowsOfTriplets(n, Rows, Cols, Vals);
   // The matrix copied the entries: releasing the triplets now lowers the peak of a fit by one
@@ -208,7 +229,10 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
   int MaxIter = CgIterationLimit;
   double Tol = CgTolerance;
   ScopedTimer CgTime(TimingOf(Report, &SolveReport::CgSeconds));
+  const int Given = omp_get_max_threads();
+  omp_set_num_threads(Threads);
   const int Result = CG(A, x, b, *M, MaxIter, Tol);
+  omp_set_num_threads(Given);
   CgTime.Stop();
   if (Report) {
     Report->CgResult = Result;
