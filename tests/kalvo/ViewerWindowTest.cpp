@@ -79,7 +79,7 @@ class ViewerWindowTest : public QObject {
     KalvoWidget w(dir.path().toStdString());
     w.setWindowTitle("Recompose Images");
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kXServerWaitMs));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(screen.size(), QSize(1280, 1024));
     QVERIFY2(
@@ -117,7 +117,7 @@ class ViewerWindowTest : public QObject {
     WriteDecomposition(dir.path(), 48, 64, 40);
     KalvoWidget w(dir.path().toStdString());
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kXServerWaitMs));
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(w.frameGeometry()));
     auto* scroll = w.findChild<QScrollArea*>("controlScroll");
     QVERIFY(scroll != nullptr);
@@ -140,7 +140,7 @@ class ViewerWindowTest : public QObject {
     });
     KalvoWidget w(dir.path().toStdString());
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kXServerWaitMs));
     auto* view = w.findChild<MyViewer*>();
     // The pixel's centre in picture coordinates (y up: grid row r is buffer row rows - 1 - r).
     const double px = c0 + 0.5, py = rows - 1 - r0 + 0.5;
@@ -222,12 +222,12 @@ class ViewerWindowTest : public QObject {
     const std::string data = dir.path().toStdString() + "/output/BinData";
     KalvoWidget w(data);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kXServerWaitMs));
     w.resize(600, 300);  // a view smaller than the picture
-    QTest::qWait(100);
     auto* view = w.findChild<MyViewer*>();
+    // The new size arrives with the X server's answer, as soon as a loaded machine gets to it.
+    QTRY_VERIFY_WITH_TIMEOUT(view->view().Scale() <= 0.5, kXServerWaitMs);
     QVERIFY(view->view().Fitted());
-    QVERIFY(view->view().Scale() <= 0.5);
     const auto sliders = Sliders(w);
     QCOMPARE(int(sliders.size()), 3);
     sliders[0]->valueField->setText("3");  // the finest mode boosted
@@ -321,7 +321,7 @@ class ViewerWindowTest : public QObject {
     s->setProperty("max", QVariant(3.0));
     s->setValue(1.0f);
     top.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QVERIFY(QTest::qWaitForWindowExposed(&top, kXServerWaitMs));
     QApplication::setActiveWindow(&top);
     QSignalSpy changed(s, SIGNAL(valueChanged(float)));
     s->valueField->setFocus();
@@ -345,7 +345,7 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(changed.count(), 3);
 
     other->setFocus();  // the field loses focus
-    QTRY_VERIFY(!s->valueField->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(!s->valueField->hasFocus(), kXServerWaitMs);
     QCOMPARE(s->valueField->text(), QString("2.5"));
     QVERIFY(!s->refused());
     QVERIFY(s->valueField->styleSheet().isEmpty());
@@ -376,7 +376,7 @@ class ViewerWindowTest : public QObject {
     CapturedStream err(std::cerr);
     KalvoWidget w(dir.path().toStdString());
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kXServerWaitMs));
     auto* notice = w.findChild<QLabel*>("noticeLine");
     if (says.isEmpty()) {
       QVERIFY(notice == nullptr);
@@ -427,7 +427,7 @@ class ViewerWindowTest : public QObject {
     CapturedStream err(std::cerr);
     KalvoWidget w(dir.path().toStdString());
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kXServerWaitMs));
     QVERIFY(QString::fromStdString(err.Text())
                 .startsWith("No decomposition in " + QDir(dir.path()).absolutePath()));
     QVERIFY(w.findChild<QLabel*>("noticeLine")->text().contains("no mode files"));

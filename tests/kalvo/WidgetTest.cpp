@@ -243,7 +243,7 @@ class WidgetTest : public QObject {
     Write(d, dir.path());
     KalvoWidget w(dir.path().toStdString());
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kXServerWaitMs));
     const auto sliders = Sliders(w);
 
     QVERIFY(SameHalves(SaveAndRead(w), Expected(d, {1, 1, 1}, false, ShowEqualized)));
@@ -339,7 +339,7 @@ class WidgetTest : public QObject {
     Write(d, dir.path());
     KalvoWidget w(dir.path().toStdString());
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kXServerWaitMs));
     auto* view = w.findChild<MyViewer*>();
     QVERIFY(view != nullptr);
     QTest::qWait(200);

@@ -17,6 +17,11 @@
 #include "KalvoWidget.h"
 #include "floatSliderPlusImpl.h"
 
+// How long a test waits at most for something the X server must answer first (a window shown,
+// a new size): it goes on as soon as the answer is there, so the bound only ends a hang, and it
+// is far beyond what a loaded machine with many tests on one server takes.
+constexpr int kXServerWaitMs = 120000;
+
 // The push button of w with this text; nullptr when there is none.
 inline QPushButton* Button(QWidget& w, const QString& text) {
   for (auto* b : w.findChildren<QPushButton*>())
