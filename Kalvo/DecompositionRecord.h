@@ -1,8 +1,8 @@
 // DecompositionRecord: the record a decomposition run leaves beside its grid files,
 // "decomposition.txt": key = value lines (picture, width, height, modes, domain, threads,
 // seconds, version, as Sifra writes them). The equalizer reads it when present to check the
-// domain and to give the picture's size; a folder without one is an older decomposition and
-// loads as before.
+// domain and to give the picture's size. Sifra writes it last, so a folder of grid files
+// without one is an incomplete run or an older decomposition: it loads as before, with a notice.
 #ifndef DECOMPOSITIONRECORD_H
 #define DECOMPOSITIONRECORD_H
 

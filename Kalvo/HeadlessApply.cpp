@@ -81,6 +81,10 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
   const int rows = d->rows, cols = d->cols;
   // The window says this in red; a batch export must not turn it into pictures without a word.
   const auto record = ReadDecompositionRecord(r.path);
+  if (!record && (M > 0 || cols > 0))
+    std::cerr << "Kalvo: warning: no decomposition.txt in " << AbsoluteFolder(r.path)
+              << ", the record of a completed Sifra run: the decomposition may be incomplete (a "
+                 "run that failed or was killed) or made by an earlier version of Sifra\n";
   if (record && record->LinearDomain())
     std::cerr << "Kalvo: warning: " << AbsoluteFolder(r.path)
               << "/decomposition.txt says domain = linear, but the equalizer recomposes the modes "

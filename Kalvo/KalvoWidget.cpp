@@ -101,6 +101,14 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
                     "No mode files (LumOut_0.bin, ...) in %1: the picture shows the colour "
                     "ratios only.")
                     .arg(folder);
+  // Sifra writes its record last, so grid files without one are a run that failed or was
+  // killed (its grids may sit beside an earlier run's), or the work of a Sifra that wrote none.
+  if (!_record && (M > 0 || _w > 0))
+    _notices << QStringLiteral(
+                    "No decomposition.txt in %1, the record of a completed Sifra run: the "
+                    "decomposition may be incomplete (a run that failed or was killed) or made "
+                    "by an earlier version of Sifra.")
+                    .arg(folder);
   if (_record && _record->LinearDomain())
     _notices << QStringLiteral(
                     "%1/decomposition.txt says domain = linear, but the equalizer recomposes the "

@@ -48,6 +48,7 @@ class HeadlessApply : public ::testing::Test {
         [modes](int k, int r, int j) {
           return (k == modes - 1 ? -0.2 : 0.0) + 0.31 * std::sin(1.7 * r + 0.9 * j + k);
         }));
+    ASSERT_TRUE(WriteDecompositionRecord(folder, kRows, kCols, modes));
   }
 
   // The window's picture for these gains: its loading, its recomposition.
@@ -207,6 +208,29 @@ TEST_F(HeadlessApply, ALinearDomainRecordIsSaidOnStandardError) {
   EXPECT_EQ(Run({"-p", "BinData/", "-o", "lin2.png"}).Err, o.Err);
   std::ofstream(data_ + "/decomposition.txt") << "picture = p.png\nmodes = 2\ndomain = log\n";
   EXPECT_EQ(Run({"-p", data_, "-o", "log.png"}).Err, "");
+}
+
+// Sifra writes its record last: grid files without one are an incomplete run (or an older
+// decomposition). That is said; the picture is made all the same, and standard output and the
+// status are those of a folder with a record.
+TEST_F(HeadlessApply, AFolderWithoutARecordIsSaidOnStandardError) {
+  const RunResult with = Run({"-p", data_, "-o", "with.png"});
+  ASSERT_EQ(with.Status, 0) << with.Err;
+  EXPECT_EQ(with.Err, "");
+  std::filesystem::remove(data_ + "/decomposition.txt");
+  const RunResult o = Run({"-p", "BinData/", "-o", "without.png"});
+  ASSERT_EQ(o.Status, 0) << o.Err;
+  EXPECT_EQ(o.Err, "Kalvo: warning: no decomposition.txt in " +
+                       std::filesystem::canonical(data_).string() +
+                       ", the record of a completed Sifra run: the decomposition may be "
+                       "incomplete (a run that failed or was killed) or made by an earlier "
+                       "version of Sifra\n");
+  EXPECT_EQ(o.Out, "Wrote without.png" + with.Out.substr(with.Out.find(':')));
+  EXPECT_EQ(ReadFile(dir_.File("without.png")), ReadFile(dir_.File("with.png")));
+  // Saving settings only says it too.
+  const RunResult saved = Run({"-p", data_, "--save-settings", "s.kalvo"});
+  EXPECT_EQ(saved.Status, 0);
+  EXPECT_EQ(saved.Err, o.Err);
 }
 
 TEST_F(HeadlessApply, SavedSettingsAppliedGiveTheSameFile) {

@@ -357,14 +357,19 @@ class ViewerWindowTest : public QObject {
     QTest::addColumn<int>("modes");
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("says");  // "" when nothing is to be said
-    QTest::newRow("no mode files") << 0 << ""
+    QTest::newRow("no mode files") << 0 << "width = 5\nheight = 4\n"
                                    << "No mode files (LumOut_0.bin, ...) in ";
     QTest::newRow("linear domain") << 2 << "domain = linear\nwidth = 5\nheight = 4\n"
                                    << "decomposition.txt says domain = linear";
     QTest::newRow("log domain") << 2 << "domain = log\nwidth = 5\nheight = 4\n"
                                 << "";
+    // Sifra writes the record last: grid files without one are an incomplete run or an older
+    // decomposition.
     QTest::newRow("no record") << 2 << ""
-                               << "";
+                               << "No decomposition.txt in ";
+    QTest::newRow("no record, ratios only") << 0 << ""
+                                            << "the record of a completed Sifra run: the "
+                                               "decomposition may be incomplete";
   }
   void messages() {
     QFETCH(int, modes);

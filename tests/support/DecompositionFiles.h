@@ -45,4 +45,17 @@ bool WriteDecompositionFiles(const std::string& Folder, int Rows, int Cols, int 
   return Written;
 }
 
+// Writes into Folder the record a completed run leaves last, decomposition.txt, for a Rows x Cols
+// picture decomposed into Files mode files (the decomposer's count is one less: the residue is
+// not counted). True when the record is written.
+inline bool WriteDecompositionRecord(const std::string& Folder, int Rows, int Cols, int Files,
+                                     const std::string& Domain = "log") {
+  std::ofstream Out(Folder + "/decomposition.txt", std::ios::trunc);
+  Out << "picture = picture.png\nwidth = " << Cols << "\nheight = " << Rows
+      << "\nmodes = " << (Files > 0 ? Files - 1 : 0) << "\ndomain = " << Domain
+      << "\nthreads = 1\nseconds = 0.001\nversion = test\n";
+  Out.close();
+  return static_cast<bool>(Out);
+}
+
 #endif  // TEST_SUPPORT_DECOMPOSITION_FILES_H
