@@ -193,9 +193,7 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   _viewer->setFrameSource([this](const ViewTransform& view, PreviewFrame& frame) {
     const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
     const std::vector<float> ones(_current_coefs.size(), 1.0f);
-    const PixelRect r = _preview->VisibleRect(view, _preview->LevelFor(view.Scale()));
-    _preview->Render(view, _show_original ? ones : _current_coefs, _av_policy, _show_what, frame,
-                     FrameThreads(r.Count()));
+    _preview->Render(view, _show_original ? ones : _current_coefs, _av_policy, _show_what, frame);
   });
   QVBoxLayout* image = new QVBoxLayout(imageFrame);
   image->addWidget(_viewer, 1);

@@ -46,12 +46,14 @@ PixelRect PreviewRecomposer::VisibleRect(const ViewTransform& view, int level) c
   return r;
 }
 
-void PreviewRecomposer::Render(const ViewTransform& view, const std::vector<float>& coefs,
-                               bool avPolicy, int showWhat, PreviewFrame& frame,
-                               unsigned threads) const {
+void PreviewRecomposer::Place(const ViewTransform& view, PreviewFrame& frame) const {
   frame.level = LevelFor(view.Scale());
   frame.factor = 1 << frame.level;
   frame.rect = VisibleRect(view, frame.level);
+}
+
+void PreviewRecomposer::Fill(const std::vector<float>& coefs, bool avPolicy, int showWhat,
+                             PreviewFrame& frame, unsigned threads) const {
   frame.rgba.resize(4 * frame.rect.Count());
   FastRecomposeSettings set;
   set.coefs = coefs;
@@ -59,4 +61,17 @@ void PreviewRecomposer::Render(const ViewTransform& view, const std::vector<floa
   set.gamma = _gamma;
   set.showWhat = showWhat;
   FastRecomposeBytes(_copies.Level(frame.level), set, frame.rect, frame.rgba.data(), threads);
+}
+
+void PreviewRecomposer::Render(const ViewTransform& view, const std::vector<float>& coefs,
+                               bool avPolicy, int showWhat, PreviewFrame& frame,
+                               unsigned threads) const {
+  Place(view, frame);
+  Fill(coefs, avPolicy, showWhat, frame, threads);
+}
+
+void PreviewRecomposer::Render(const ViewTransform& view, const std::vector<float>& coefs,
+                               bool avPolicy, int showWhat, PreviewFrame& frame) const {
+  Place(view, frame);
+  Fill(coefs, avPolicy, showWhat, frame, FrameThreads(frame.rect.Count()));
 }

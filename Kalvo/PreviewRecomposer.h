@@ -38,11 +38,20 @@ class PreviewRecomposer {
   // coefs: c_k; avPolicy: the mean policy; showWhat as in Recompose.
   void Render(const ViewTransform& view, const std::vector<float>& coefs, bool avPolicy,
               int showWhat, PreviewFrame& frame, unsigned threads) const;
+  // The same on as many threads as the frame's region is worth (FrameThreads).
+  void Render(const ViewTransform& view, const std::vector<float>& coefs, bool avPolicy,
+              int showWhat, PreviewFrame& frame) const;
 
   const ReducedCopies& Copies() const { return _copies; }
   const std::vector<float>& Means() const { return _means; }
 
  private:
+  // The level and region of `frame` for `view`.
+  void Place(const ViewTransform& view, PreviewFrame& frame) const;
+  // The pixels of the placed `frame`.
+  void Fill(const std::vector<float>& coefs, bool avPolicy, int showWhat, PreviewFrame& frame,
+            unsigned threads) const;
+
   ReducedCopies _copies;
   std::vector<float> _means;
   float _gamma;
