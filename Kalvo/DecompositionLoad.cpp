@@ -101,6 +101,14 @@ std::string SizeText(const GridHeader& h) {
   return std::to_string(h.rows) + " x " + std::to_string(h.cols);
 }
 
+// Throws when grid file `name` (header h) differs in size from `first` (header h0).
+void CheckSameSize(const std::string& name, const GridHeader& h, const std::string& first,
+                   const GridHeader& h0) {
+  if (h.rows == h0.rows && h.cols == h0.cols) return;
+  throw std::runtime_error(name + " is " + SizeText(h) + " but " + first + " is " + SizeText(h0) +
+                           " (rows x columns): incompatible sizes");
+}
+
 }  // namespace
 
 RecomposeInput LoadedDecomposition::Input() const {
@@ -137,9 +145,7 @@ LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned thread
     GridHeader h;
     why = OpenGrid(names.back(), in, h);
     if (!why.empty()) throw GridError(names.back(), why);
-    if (!headers.empty() && (h.rows != headers[0].rows || h.cols != headers[0].cols))
-      throw std::runtime_error(names.back() + " is " + SizeText(h) + " but " + names[0] + " is " +
-                               SizeText(headers[0]) + " (rows x columns): incompatible sizes");
+    if (!headers.empty()) CheckSameSize(names.back(), h, names[0], headers[0]);
     headers.push_back(h);
   }
   // The modes are the unbroken run of mode files from index 0; a file that is not a grid ends
@@ -149,9 +155,7 @@ LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned thread
     std::ifstream in;
     GridHeader h;
     if (!OpenGrid(name, in, h).empty()) break;
-    if (h.rows != headers[0].rows || h.cols != headers[0].cols)
-      throw std::runtime_error(name + " is " + SizeText(h) + " but " + names[0] + " is " +
-                               SizeText(headers[0]) + " (rows x columns): incompatible sizes");
+    CheckSameSize(name, h, names[0], headers[0]);
     names.push_back(name);
     headers.push_back(h);
   }
