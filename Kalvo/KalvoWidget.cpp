@@ -58,8 +58,7 @@ QString ModeTip(int k, int M, const std::optional<DecompositionRecord>& record) 
 // The status line: the folder, the picture's size and the number of modes. The equalizer counts
 // the residue as its last mode, the decomposer does not ("Sifra photo.jpg 4" makes 5 mode files):
 // the line says which one is the residue.
-QString StatusText(const std::string& path, int w, int h, int M) {
-  const QString folder = QDir::cleanPath(QDir(QString::fromStdString(path)).absolutePath());
+QString StatusText(const QString& folder, int w, int h, int M) {
   return QStringLiteral("%1  \u2014  %2 x %3 pixels  \u2014  %4 mode%5%6")
       .arg(folder)
       .arg(w)
@@ -238,7 +237,7 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   connect(before, &QPushButton::released, this, [this] { setShowOriginal(false); });
   connect(_viewer, &MyViewer::originalHeld, this, &KalvoWidget::setShowOriginal);
   connect(_viewer, &MyViewer::viewChanged, this, &KalvoWidget::updateStatus);
-  _status->setText(StatusText(path, _w, _h, M));
+  _status->setText(StatusText(folder, _w, _h, M));
   updateStatus();
   fitWindowToScreen();
 
