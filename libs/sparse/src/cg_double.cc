@@ -21,6 +21,7 @@
 #include "CG.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
+#include "FpTraps.h"
 #include "ILUPreconditioner_double.h"
 #include "spblas.h"
 #include "triangular_schedule.h"
@@ -70,29 +71,6 @@ void SolveUpperInPlace(const CompRow_ILUPreconditioner_double& M, MV_Vector_doub
   dcsrsm_(0, n, 1, 1, nullptr, 1.0, upper, &M.u_val()(0), &M.u_colind()(0), &M.u_rowptr()(0), &z(0),
           n, 0.0, &z(0) + 1, n, nullptr, n);
 }
-
-// A thread of a parallel region runs with the caller's floating-point traps
-// for the region's lifetime: the pool's threads may have been started by a
-// library that runs with traps off, and they keep serving such libraries.
-class CallerTraps {
- public:
-  explicit CallerTraps(int traps) : own_(fegetexcept()), traps_(traps) {
-    if (own_ != traps_) Set(traps_);
-  }
-  ~CallerTraps() {
-    if (own_ != traps_) Set(own_);
-  }
-  CallerTraps(const CallerTraps&) = delete;
-  CallerTraps& operator=(const CallerTraps&) = delete;
-
- private:
-  static void Set(int traps) {
-    fedisableexcept(FE_ALL_EXCEPT);
-    feclearexcept(traps);
-    feenableexcept(traps);
-  }
-  int own_, traps_;
-};
 
 // Below this many rows per thread the waits between the steps of an iteration
 // cost more than the rows: smaller systems are solved on fewer threads, the
@@ -175,7 +153,9 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
 
 #pragma omp parallel num_threads(threads)
   {
-    const CallerTraps guard(traps);
+    // The pool's threads may have been started by a library that runs with traps off, and they
+    // keep serving such libraries: each runs the region with the caller's.
+    const ScopedFpTraps guard(traps);
     const int t = omp_get_thread_num();
     if (omp_get_num_threads() != threads) {
 #pragma omp single
