@@ -390,17 +390,9 @@ ProductRows RowsOf(const CompRow_Mat_double& A, int, std::vector<int>&) {
 template <class Matrix>
 int PreconditionedCG(const Matrix& A, MV_Vector_double& x, const MV_Vector_double& b,
                      const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
-  double resid;
-  double normb = norm(b);
+  double normb, resid;
   MV_Vector_double r = b - A * x;
-
-  if (normb == 0.0) normb = 1;
-
-  if ((resid = norm(r) / normb) <= tol) {
-    tol = resid;
-    max_iter = 0;
-    return 0;
-  }
+  if (cg_detail::MetAtStart(b, r, normb, resid, max_iter, tol)) return 0;
 
   const int n = r.size();
   const int team = TeamSize(n);
