@@ -14,6 +14,26 @@
 
 #include "mvblas_double.h"
 
+namespace cg_detail {
+
+// The start of every solve: normb and the relative residual resid of the
+// initial guess, whose residual b - A x is r. True when it already meets the
+// tolerance, with tol and max_iter set for the return.
+template <class Vector, class Real>
+bool MetAtStart(const Vector& b, const Vector& r, Real& normb, Real& resid, int& max_iter,
+                Real& tol) {
+  normb = norm(b);
+  if (normb == 0.0) normb = 1;
+  if ((resid = norm(r) / normb) <= tol) {
+    tol = resid;
+    max_iter = 0;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace cg_detail
+
 template <class Matrix, class Vector, class Preconditioner, class Real>
 int CG(const Matrix& A, Vector& x, const Vector& b, const Preconditioner& M, int& max_iter,
        Real& tol) {
@@ -21,16 +41,9 @@ int CG(const Matrix& A, Vector& x, const Vector& b, const Preconditioner& M, int
   Vector p, z, q;
   Vector alpha(1), beta(1), rho(1), rho_1(1);
 
-  Real normb = norm(b);
+  Real normb;
   Vector r = b - A * x;
-
-  if (normb == 0.0) normb = 1;
-
-  if ((resid = norm(r) / normb) <= tol) {
-    tol = resid;
-    max_iter = 0;
-    return 0;
-  }
+  if (cg_detail::MetAtStart(b, r, normb, resid, max_iter, tol)) return 0;
 
   for (int i = 1; i <= max_iter; i++) {
     z = M.solve(r);

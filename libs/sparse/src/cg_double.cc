@@ -21,6 +21,7 @@
 #include "CG.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
+#include "FpTraps.h"
 #include "ILUPreconditioner_double.h"
 #include "spblas.h"
 #include "triangular_schedule.h"
@@ -70,29 +71,6 @@ void SolveUpperInPlace(const CompRow_ILUPreconditioner_double& M, MV_Vector_doub
   dcsrsm_(0, n, 1, 1, nullptr, 1.0, upper, &M.u_val()(0), &M.u_colind()(0), &M.u_rowptr()(0), &z(0),
           n, 0.0, &z(0) + 1, n, nullptr, n);
 }
-
-// A thread of a parallel region runs with the caller's floating-point traps
-// for the region's lifetime: the pool's threads may have been started by a
-// library that runs with traps off, and they keep serving such libraries.
-class CallerTraps {
- public:
-  explicit CallerTraps(int traps) : own_(fegetexcept()), traps_(traps) {
-    if (own_ != traps_) Set(traps_);
-  }
-  ~CallerTraps() {
-    if (own_ != traps_) Set(own_);
-  }
-  CallerTraps(const CallerTraps&) = delete;
-  CallerTraps& operator=(const CallerTraps&) = delete;
-
- private:
-  static void Set(int traps) {
-    fedisableexcept(FE_ALL_EXCEPT);
-    feclearexcept(traps);
-    feenableexcept(traps);
-  }
-  int own_, traps_;
-};
 
 // Below this many rows per thread the waits between the steps of an iteration
 // cost more than the rows: smaller systems are solved on fewer threads, the
@@ -175,7 +153,9 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
 
 #pragma omp parallel num_threads(threads)
   {
-    const CallerTraps guard(traps);
+    // The pool's threads may have been started by a library that runs with traps off, and they
+    // keep serving such libraries: each runs the region with the caller's.
+    const ScopedFpTraps guard(traps);
     const int t = omp_get_thread_num();
     if (omp_get_num_threads() != threads) {
 #pragma omp single
@@ -370,74 +350,52 @@ int SequentialCG(const Matrix& A, const CompRow_ILUPreconditioner_double& M, MV_
   return 1;
 }
 
-}  // namespace
-
-template <>
-int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
-    const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
-    const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
-  double resid;
-  double normb = norm(b);
-  MV_Vector_double r = b - A * x;
-
-  if (normb == 0.0) normb = 1;
-
-  if ((resid = norm(r) / normb) <= tol) {
-    tol = resid;
-    max_iter = 0;
-    return 0;
+// The rows of a coordinate matrix for the parallel product: contiguous when its
+// entries are sorted by row, so that the row of every entry is implied by where
+// its row starts and the product reads 12 bytes per entry instead of 16;
+// otherwise scattered. `rowStart` holds the row starts found.
+ProductRows RowsOf(const Coord_Mat_double& A, int n, std::vector<int>& rowStart) {
+  const int nz = A.NumNonzeros();
+  bool sorted = nz == 0 || (A.row_ind(0) >= 0 && A.row_ind(nz - 1) < n);
+  for (int e = 1; e < nz && sorted; e++) sorted = A.row_ind(e - 1) <= A.row_ind(e);
+  ProductRows rows;
+  if (!sorted) {
+    rows.scattered = &A;
+    return rows;
   }
+  rowStart.resize(n + 1);
+  int e = 0;
+  for (int k = 0; k <= n; k++) {
+    while (e < nz && A.row_ind(e) < k) e++;
+    rowStart[k] = e;
+  }
+  rows.start = rowStart.data();
+  rows.col = nz > 0 ? &A.col_ind(0) : nullptr;
+  rows.val = nz > 0 ? &A.val(0) : nullptr;
+  return rows;
+}
+
+// The rows of a compressed-row matrix: its own row pointers.
+ProductRows RowsOf(const CompRow_Mat_double& A, int, std::vector<int>&) {
+  ProductRows rows;
+  rows.start = &A.row_ptr(0);
+  rows.base = A.row_ptr(0);
+  rows.col = A.NumNonzeros() > 0 ? &A.col_ind(0) : nullptr;
+  rows.val = A.NumNonzeros() > 0 ? &A.val(0) : nullptr;
+  return rows;
+}
+
+// Both specialisations: the template's start, then iteration 1 through the
+// class operations and the rest on a team, or all of it on the calling thread.
+template <class Matrix>
+int PreconditionedCG(const Matrix& A, MV_Vector_double& x, const MV_Vector_double& b,
+                     const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
+  double normb, resid;
+  MV_Vector_double r = b - A * x;
+  if (cg_detail::MetAtStart(b, r, normb, resid, max_iter, tol)) return 0;
 
   const int n = r.size();
   const int team = TeamSize(n);
-  if (team > 1 && max_iter >= 1) {
-    MV_Vector_double z = M.solve(r);
-    const double rho = dot(r, z);
-    MV_Vector_double p = z;
-    MV_Vector_double q = A * p;
-    const double pq = dot(p, q);
-    // Entries sorted by row: the row of every entry is implied by where its row
-    // starts, and the product reads 12 bytes per entry instead of 16.
-    const int nz = A.NumNonzeros();
-    bool sorted = nz == 0 || (A.row_ind(0) >= 0 && A.row_ind(nz - 1) < n);
-    for (int e = 1; e < nz && sorted; e++) sorted = A.row_ind(e - 1) <= A.row_ind(e);
-    std::vector<int> rowStart;
-    ProductRows rows;
-    if (sorted) {
-      rowStart.resize(n + 1);
-      int e = 0;
-      for (int k = 0; k <= n; k++) {
-        while (e < nz && A.row_ind(e) < k) e++;
-        rowStart[k] = e;
-      }
-      rows.start = rowStart.data();
-      rows.col = nz > 0 ? &A.col_ind(0) : nullptr;
-      rows.val = nz > 0 ? &A.val(0) : nullptr;
-    } else {
-      rows.scattered = &A;
-    }
-    return ParallelCG(rows, M, x, r, z, p, q, rho, pq, normb, resid, team, max_iter, tol);
-  }
-
-  return SequentialCG(A, M, x, r, normb, resid, max_iter, tol);
-}
-
-template <>
-int CG<CompRow_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
-    const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
-    const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
-  double resid;
-  double normb = norm(b);
-  MV_Vector_double r = b - A * x;
-
-  if (normb == 0.0) normb = 1;
-
-  if ((resid = norm(r) / normb) <= tol) {
-    tol = resid;
-    max_iter = 0;
-    return 0;
-  }
-  const int team = TeamSize(r.size());
   if (team == 1 || max_iter < 1) return SequentialCG(A, M, x, r, normb, resid, max_iter, tol);
 
   MV_Vector_double z = M.solve(r);
@@ -445,10 +403,23 @@ int CG<CompRow_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, d
   MV_Vector_double p = z;
   MV_Vector_double q = A * p;
   const double pq = dot(p, q);
-  ProductRows rows;
-  rows.start = &A.row_ptr(0);
-  rows.base = A.row_ptr(0);
-  rows.col = A.NumNonzeros() > 0 ? &A.col_ind(0) : nullptr;
-  rows.val = A.NumNonzeros() > 0 ? &A.val(0) : nullptr;
+  std::vector<int> rowStart;
+  const ProductRows rows = RowsOf(A, n, rowStart);
   return ParallelCG(rows, M, x, r, z, p, q, rho, pq, normb, resid, team, max_iter, tol);
+}
+
+}  // namespace
+
+template <>
+int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
+    const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+    const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
+  return PreconditionedCG(A, x, b, M, max_iter, tol);
+}
+
+template <>
+int CG<CompRow_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
+    const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+    const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
+  return PreconditionedCG(A, x, b, M, max_iter, tol);
 }
