@@ -9,16 +9,11 @@
 #include <new>
 #include <vector>
 
-#include "FloatSamples.h"
 #include "FpTraps.h"
+#include "PictureChecks.h"
 #include "PictureToSRGB.h"
 
 namespace {
-
-void ReportLoadError(const std::string& FileName, const std::string& Reason) {
-  std::cout << "Error loading " << FileName << std::endl;
-  std::cerr << "Cannot read the picture \"" << FileName << "\": " << Reason << std::endl;
-}
 
 // The picture's colour fractions as the library gives them, pixel (x, y) at y * Width + x.
 struct PictureColours {
@@ -40,23 +35,17 @@ bool ReadColours(const std::string& FileName, PictureColours& Colours) {
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
-    ReportLoadError(FileName, E.what());
+    ReportPictureLoadError(FileName, E.what());
     return false;
   }
   try {
-    const Magick::Geometry Size = Picture.size();
-    const int Width = static_cast<int>(Size.width());
-    const int Height = static_cast<int>(Size.height());
-    if (Width == 0 || Height == 0 || !Picture.isValid()) {
-      ReportLoadError(FileName, "the picture has no pixels or is not valid");
+    const std::string Unusable = UnusablePictureReason(FileName, Picture);
+    if (!Unusable.empty()) {
+      ReportPictureLoadError(FileName, Unusable);
       return false;
     }
-    // The library turns a NaN into black and an infinity into white without a word.
-    const std::string NonFinite = FirstNonFiniteSample(FileName, Picture.magick());
-    if (!NonFinite.empty()) {
-      ReportLoadError(FileName, "it holds " + NonFinite + ", not a finite number");
-      return false;
-    }
+    const int Width = static_cast<int>(Picture.columns());
+    const int Height = static_cast<int>(Picture.rows());
     // CMYK, CIELab and the like hold no red, green and blue channels to take.
     try {
       ConvertToSRGB(Picture);
@@ -86,7 +75,7 @@ bool ReadColours(const std::string& FileName, PictureColours& Colours) {
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
-    ReportLoadError(FileName, E.what());
+    ReportPictureLoadError(FileName, E.what());
     return false;
   }
   return true;

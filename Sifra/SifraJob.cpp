@@ -80,8 +80,8 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
 
   RunRecord Record;
   Record.Picture = Settings.FileName;
-  Record.Width = Luminance.NCols();
-  Record.Height = Luminance.NRows();
+  Record.Width = Width;
+  Record.Height = Height;
   Record.Modes = std::max(Settings.NumModes, 0);
   Record.LogDomain = Settings.LogDomain;
   Record.Threads = Threads;

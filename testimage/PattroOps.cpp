@@ -24,10 +24,16 @@ const double kTwoPi = 6.28318;
 
 const char* const kDumpName = "output/dumprow.txt";
 
-// The reason for a failure to allocate a picture or an array.
-std::string AllocationFailure(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e)) return "not enough memory";
-  return std::string("the image library cannot hold it (") + e.what() + ")";
+// A picture or an array for the W x H picture outName made from inName that the machine cannot
+// hold, said on standard error.
+void ReportAllocationFailure(const std::string& inName, const std::string& outName, std::size_t W,
+                             std::size_t H, const std::exception& e) {
+  const std::string reason =
+      dynamic_cast<const std::bad_alloc*>(&e)
+          ? std::string("not enough memory")
+          : std::string("the image library cannot hold it (") + e.what() + ")";
+  std::cerr << "Cannot make the picture \"" << outName << "\" of " << W << " x " << H << " from \""
+            << inName << "\": " << reason << "." << std::endl;
 }
 
 struct PatternValues {
@@ -115,9 +121,7 @@ int RowPickCopy(int argc, const PattroArgs& args) {
     dump.close();
     if (SavePicture(out, outName)) return 0;
   } catch (const std::exception& e) {
-    // A pixel cache or array the machine cannot hold.
-    std::cerr << "Cannot make the picture \"" << outName << "\" of " << W << " x " << H
-              << " from \"" << inName << "\": " << AllocationFailure(e) << "." << std::endl;
+    ReportAllocationFailure(inName, outName, W, H, e);
   }
   // The dump belongs to the failed run: nothing of it stays.
   if (dumping) std::remove(kDumpName);
@@ -166,8 +170,7 @@ int Pattro3(int argc, const PattroArgs& args) {
       }
     return SavePicture(out, outName) ? 0 : 1;
   } catch (const std::exception& e) {
-    std::cerr << "Cannot make the picture \"" << outName << "\" of " << W << " x " << H
-              << " from \"" << inName << "\": " << AllocationFailure(e) << "." << std::endl;
+    ReportAllocationFailure(inName, outName, W, H, e);
     return 1;
   }
 }

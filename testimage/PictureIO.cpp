@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "FloatSamples.h"
 #include "FpTraps.h"
+#include "PictureChecks.h"
 #include "PictureToSRGB.h"
 
 // QuantumRange names Quantum unqualified.
@@ -55,19 +55,9 @@ bool LoadPicture(const std::string& name, Magick::Image& picture) {
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (failure.empty() && (!picture.isValid() || picture.columns() == 0 || picture.rows() == 0))
-    failure = "the picture has no pixels or is not valid";
+  if (failure.empty()) failure = UnusablePictureReason(name, picture);
   if (!failure.empty()) {
-    std::cout << "Error loading " << name << std::endl;
-    std::cerr << "Cannot read the picture \"" << name << "\": " << failure << std::endl;
-    return false;
-  }
-  // The library turns a NaN into black and an infinity into white without a word.
-  const std::string nonFinite = FirstNonFiniteSample(name, picture.magick());
-  if (!nonFinite.empty()) {
-    std::cout << "Error loading " << name << std::endl;
-    std::cerr << "Cannot read the picture \"" << name << "\": it holds " << nonFinite
-              << ", not a finite number" << std::endl;
+    ReportPictureLoadError(name, failure);
     return false;
   }
   try {
