@@ -221,7 +221,7 @@ TEST(ParallelSolveTest, LevelSchedulesOfIrregularPatternsGiveTheSequentialBytes)
       SCOPED_TRACE(std::string(upper ? "backward, " : "forward, ") + std::to_string(threads) +
                    " threads");
       sparse_detail::TriangularSchedule schedule(n, t.ptr.data(), t.ind.data(), upper, threads);
-      EXPECT_GT(schedule.Levels(), 1);
+      EXPECT_GT(schedule.Lines(), threads);
       std::vector<double> many = b;
       int team = 0;
 #pragma omp parallel num_threads(threads)
