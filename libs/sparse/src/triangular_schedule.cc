@@ -13,6 +13,10 @@ const long kChunksPerLinePerThread = 4;
 // rarely write the same cache line of the solution.
 const long kChunkGrain = 8;
 const long kMostChunkRows = 256;
+// How many rows the second line of a pair stays behind the rows it reads in
+// the first, beyond what it must: the two rows solved together should not be
+// waiting for each other.
+const long kPairSlack = 4;
 
 }  // namespace
 
@@ -22,7 +26,7 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
       threads_(threads),
       upper_(upper),
       steps_(threads),
-      progress_(new Progress[threads]),
+      progress_(new Progress<int>[threads]),
       seen_(threads, std::vector<int>(threads, 0)) {
   if (n <= 0) return;
   // Position of row k in the sequential order.
@@ -33,70 +37,107 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
       const long d = static_cast<long>(position(k)) - position(ind[p]);
       if (d > band) band = d;
     }
+  // How far past its own position in the line before a row reads, at most,
+  // with lines of `length` rows.
+  auto leadWith = [&](long length) {
+    long lead = 0;
+    for (int k = 0; k < n; k++) {
+      const long s = position(k);
+      const long lineStart = s - s % length;
+      for (int p = ptr[k]; p < ptr[k + 1]; p++) {
+        const long d = position(ind[p]);
+        if (d < lineStart && d >= lineStart - length &&
+            d - (lineStart - length) - s % length > lead)
+          lead = d - (lineStart - length) - s % length;
+      }
+    }
+    return lead;
+  };
   // The line: the band, or one or two rows less. A 2-D stencil numbered row by
   // row reaches back one picture row and one pixel, but a line that long
   // drifts by a pixel a picture row, and its first row would then read the
   // last row of the line before: the pipeline would stall a whole line. The
   // length chosen is the one whose rows read least far ahead of their own
   // position in the line before.
-  long line = 1, leastLead = -1;
+  long line = 1, lead = -1;
   for (long candidate = band; candidate >= 1 && candidate >= band - 2; candidate--) {
-    long lead = 0;
-    for (int k = 0; k < n; k++) {
-      const long s = position(k);
-      const long lineStart = s - s % candidate;
-      for (int p = ptr[k]; p < ptr[k + 1]; p++) {
-        const long d = position(ind[p]);
-        if (d < lineStart && d >= lineStart - candidate &&
-            d - (lineStart - candidate) - s % candidate > lead)
-          lead = d - (lineStart - candidate) - s % candidate;
-      }
-    }
-    if (leastLead < 0 || lead < leastLead) {
-      leastLead = lead;
+    const long l = leadWith(candidate);
+    if (lead < 0 || l < lead) {
+      lead = l;
       line = candidate;
     }
   }
   // A pattern reaching far back would make one line of everything; shorter
   // lines still give the right order, as every wait is for the rows read.
   const long most = n / (2L * threads);
-  if (line > most) line = most > 0 ? most : 1;
+  if (line > most) {
+    line = most > 0 ? most : 1;
+    lead = leadWith(line);
+  }
   long chunk = line / (kChunksPerLinePerThread * threads);
   chunk = (chunk + kChunkGrain - 1) / kChunkGrain * kChunkGrain;
   if (chunk < kChunkGrain) chunk = kChunkGrain;
   if (chunk > kMostChunkRows) chunk = kMostChunkRows;
   if (chunk > line) chunk = line;
   chunk_ = static_cast<int>(chunk);
-  const long chunksPerLine = (line + chunk - 1) / chunk;
   lines_ = static_cast<int>((n + line - 1) / line);
 
-  auto chunkOf = [&](long s) {
-    return static_cast<int>(s / line * chunksPerLine + s % line / chunk);
-  };
-  auto ownerOfLine = [&](long l) { return static_cast<int>(l % threads); };
+  // A row's sum waits for the row before it (through the entry of its left
+  // neighbour on a stencil), so one line at a time leaves the core idle
+  // most of the time. A thread takes the lines in pairs and solves a row of
+  // each in turn, the second line `lag` rows behind the first, whose rows it
+  // reads: two independent sums in flight. Lines that read far ahead in the
+  // line before are taken one by one.
+  const long lag = lead + kPairSlack;
+  const int perGroup = 4 * lag <= line ? 2 : 1;
+  lag_ = perGroup == 2 ? static_cast<int>(lag) : 0;
+  const long stepsPerGroup = (line + (perGroup - 1) * lag + chunk - 1) / chunk;
 
-  // The chunks in sequential order; a thread's waits are kept only when they
+  // Group, step and owner of the row at sequential position s.
+  auto groupOf = [&](long s) { return s / line / perGroup; };
+  auto stepOf = [&](long s) {
+    const long inGroup = s / line % perGroup;
+    return static_cast<int>(groupOf(s) * stepsPerGroup + (s % line + inGroup * lag) / chunk);
+  };
+  auto ownerOf = [&](long group) { return static_cast<int>(group % threads); };
+
+  // The steps in sequential order; a thread's waits are kept only when they
   // ask for more than it has already waited for.
   std::vector<int> waited(static_cast<std::size_t>(threads) * threads, 0);
   std::vector<int> need(threads);
-  for (long l = 0; l < lines_; l++) {
-    const int t = ownerOfLine(l);
-    const long lineEnd = (l + 1) * line < n ? (l + 1) * line : n;
-    for (long first = l * line; first < lineEnd; first += chunk) {
-      const long end = first + chunk < lineEnd ? first + chunk : lineEnd;
-      const int c = chunkOf(first);
-      for (int u = 0; u < threads; u++) need[u] = 0;
-      for (long s = first; s < end; s++) {
-        const int k = upper ? static_cast<int>(n - 1 - s) : static_cast<int>(s);
-        for (int p = ptr[k]; p < ptr[k + 1]; p++) {
-          const long d = position(ind[p]);
-          if (d >= first) continue;  // this chunk's own rows, solved in order
-          const int u = ownerOfLine(d / line);
-          const int done = chunkOf(d) + 1;
-          if (u != t && done > need[u]) need[u] = done;
-        }
+  const long groups = (lines_ + perGroup - 1) / perGroup;
+  for (long g = 0; g < groups; g++) {
+    const int t = ownerOf(g);
+    for (long j = 0; j < stepsPerGroup; j++) {
+      Step step{static_cast<int>(g * stepsPerGroup + j), {0, 0}, {0, 0}, {0, 0}, 0, 0};
+      bool empty = true;
+      for (int h = 0; h < perGroup; h++) {
+        const long lineStart = (g * perGroup + h) * line;
+        const long base = lineStart + j * chunk - h * lag;
+        long lo = base > lineStart ? base : lineStart;
+        long hi = base + chunk < lineStart + line ? base + chunk : lineStart + line;
+        if (hi > n) hi = n;
+        if (lo >= hi) lo = hi = base;
+        step.base[h] = static_cast<int>(base);
+        step.lo[h] = static_cast<int>(lo);
+        step.hi[h] = static_cast<int>(hi);
+        empty = empty && lo == hi;
       }
-      const int waitBegin = static_cast<int>(waits_.size());
+      if (empty) continue;
+      for (int u = 0; u < threads; u++) need[u] = 0;
+      for (int h = 0; h < perGroup; h++)
+        for (long s = step.lo[h]; s < step.hi[h]; s++) {
+          const int k = upper ? static_cast<int>(n - 1 - s) : static_cast<int>(s);
+          for (int p = ptr[k]; p < ptr[k + 1]; p++) {
+            const long d = position(ind[p]);
+            // Rows of the thread's own groups come first in its own order.
+            const long dg = groupOf(d);
+            const int u = ownerOf(dg);
+            if (u == t) continue;
+            if (stepOf(d) + 1 > need[u]) need[u] = stepOf(d) + 1;
+          }
+        }
+      step.waitBegin = static_cast<int>(waits_.size());
       for (int u = 0; u < threads; u++) {
         int& already = waited[static_cast<std::size_t>(t) * threads + u];
         if (need[u] > already) {
@@ -104,8 +145,8 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
           already = need[u];
         }
       }
-      steps_[t].push_back({c, static_cast<int>(first), static_cast<int>(end), waitBegin,
-                           static_cast<int>(waits_.size())});
+      step.waitEnd = static_cast<int>(waits_.size());
+      steps_[t].push_back(step);
     }
   }
 }
