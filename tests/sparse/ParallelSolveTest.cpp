@@ -22,6 +22,7 @@
 #include "NHLSOpt.h"
 #include "RealPhoto.h"
 #include "envelope_system.h"
+#include "row_patterns.h"
 #include "triangular_schedule.h"
 
 namespace {
@@ -272,6 +273,43 @@ TEST(ParallelSolveTest, ScheduledTriangularSolvesGiveTheSequentialBytes) {
       ASSERT_EQ(team, threads);
       EXPECT_EQ(std::memcmp(many.data(), one.data(), n * sizeof(double)), 0);
     }
+  }
+}
+
+// The columns by row pattern name every column of every row, where the rows have few patterns
+// (a real picture's stencil) and where they have too many (every row its own distance).
+TEST(ParallelSolveTest, RowPatternsGiveTheStoredColumns) {
+  const EnvelopeSystem logo = BuildEnvelopeSystem("logo:", 64);
+  std::vector<int> r = logo.r, c = logo.c;
+  std::vector<double> v = logo.v;
+  const int n = static_cast<int>(logo.b.size());
+  const CompRow_Mat_double stencil(
+      Coord_Mat_double(n, n, static_cast<int>(v.size()), v.data(), r.data(), c.data(), 0));
+  std::vector<int> farPtr{0}, farInd;
+  for (int k = 0; k < 600; k++) {
+    farInd.push_back(k / 2);
+    farInd.push_back(k);
+    farPtr.push_back(static_cast<int>(farInd.size()));
+  }
+  struct Pattern {
+    const char* name;
+    int n;
+    const int *ptr, *ind;
+    bool byPattern;
+  } patterns[] = {
+      {"logo: stencil", n, &stencil.row_ptr(0), &stencil.col_ind(0), true},
+      {"600 distinct rows", 600, farPtr.data(), farInd.data(), false},
+  };
+  for (const Pattern& p : patterns) {
+    SCOPED_TRACE(p.name);
+    const sparse_detail::RowPatterns rows(p.n, p.ptr, p.ind);
+    EXPECT_EQ(rows.Empty(), !p.byPattern);
+    int wrong = 0;
+    for (int k = 0; k < p.n; k++) {
+      const sparse_detail::RowColumns col = rows.Row(k, p.ptr[k]);
+      for (int e = p.ptr[k]; e < p.ptr[k + 1]; e++) wrong += col[e] != p.ind[e];
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
