@@ -26,8 +26,7 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
       threads_(threads),
       upper_(upper),
       steps_(threads),
-      progress_(new Progress<int>[threads]),
-      seen_(threads, std::vector<int>(threads, 0)) {
+      progress_(new Progress<int>[threads]) {
   if (n <= 0) return;
   // Position of row k in the sequential order.
   auto position = [&](int k) { return upper ? n - 1 - k : k; };
