@@ -104,24 +104,68 @@ struct ProductRows {
   const Coord_Mat_double* scattered = nullptr;
 };
 
+// What a solve on a team needs besides the vectors: the schedules of its
+// triangular solves, and the columns of A and of the factors by row pattern
+// (a coordinate matrix has none, its product is formed by the kernel; nor
+// have rows numbered from 1).
+struct SolveSetup {
+  std::unique_ptr<sparse_detail::TriangularSchedule> lower, upper;
+  std::unique_ptr<sparse_detail::RowPatterns> aRows, lRows, uRows;
+};
+
+// The set-up for a team of `threads`, five independent parts each a pass over
+// a pattern, made by the other threads of a team while the calling thread runs
+// first(). A failure (out of memory, or first()'s own) is raised once all have
+// returned: first()'s if it failed, else that of the earliest part.
+template <class First>
+SolveSetup MakeSetupBeside(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, int n,
+                           int threads, First first) {
+  using sparse_detail::RowPatterns;
+  using sparse_detail::TriangularSchedule;
+  const int* const lc = M.l_colind().size() ? &M.l_colind()(0) : nullptr;
+  const int* const lp = &M.l_rowptr()(0);
+  const int* const uc = &M.u_colind()(0);
+  const int* const up = &M.u_rowptr()(0);
+  SolveSetup s;
+  const int parts = 6;
+  std::exception_ptr failure[parts];
+  // Part 0 goes to thread 0, the calling thread, which runs with the caller's traps.
+#pragma omp parallel for schedule(static, 1) num_threads(threads < parts ? threads : parts)
+  for (int part = 0; part < parts; part++) {
+    try {
+      if (part == 0) first();
+      if (part == 1) s.lower.reset(new TriangularSchedule(n, lp, lc, false, threads));
+      if (part == 2) s.upper.reset(new TriangularSchedule(n, up, uc, true, threads));
+      if (part == 3) s.aRows.reset(new RowPatterns(A.start && A.base == 0 ? n : 0, A.start, A.col));
+      if (part == 4) s.lRows.reset(new RowPatterns(n, lp, lc));
+      if (part == 5) s.uRows.reset(new RowPatterns(n, up, uc));
+    } catch (...) {
+      failure[part] = std::current_exception();
+    }
+  }
+  for (const std::exception_ptr& f : failure)
+    if (f) std::rethrow_exception(f);
+  return s;
+}
+
 // The iterations of the specialisations below on `threads` threads of one
 // parallel region, entered after iteration 1 has gone through the class
 // operations up to p.q. Each iteration:
 //   p = z + beta p, then q = A p        rows in fixed shares; a row's terms in
 //                                       stored order (coordinates sorted by row)
 //   p.q                                 one thread, ascending
-//   r -= alpha q, z = L^-1 r            one pass in the forward level schedule
-//   z = U^-1 z                          backward level schedule
+//   r -= alpha q, z = L^-1 r            one pass in the forward schedule
+//   z = U^-1 z                          backward schedule
 //   r.r and the next r.z  ||  x += alpha p
 // The two sums of the last step are formed by one thread in a single
 // ascending pass while the other threads update x; they are the reductions of
 // the single-threaded code in its order. The next r.z is formed before the
 // convergence test instead of after it, which changes nothing but when it is
 // computed; after the last permitted iteration it is not formed at all.
-int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, MV_Vector_double& x,
-               MV_Vector_double& r, MV_Vector_double& z, MV_Vector_double& p, MV_Vector_double& q,
-               double rho, double pq, double normb, double resid, int threads, int& max_iter,
-               double& tol) {
+int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, SolveSetup& setup,
+               MV_Vector_double& x, MV_Vector_double& r, MV_Vector_double& z, MV_Vector_double& p,
+               MV_Vector_double& q, double rho, double pq, double normb, double resid, int threads,
+               int& max_iter, double& tol) {
   using sparse_detail::RowColumns;
   using sparse_detail::RowPatterns;
   using sparse_detail::TriangularSchedule;
@@ -132,7 +176,6 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   double* const pv = &p(0);
   double* const qv = &q(0);
   const double* const av = A.val;
-  const int* const ci = A.col;
   const int* const as = A.start;
   const int ab = A.base;
   const double* const lv = M.l_val().size() ? &M.l_val()(0) : nullptr;
@@ -148,28 +191,11 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   double pqShared = pq, rrShared = 0.0, rzShared = 0.0;
   int result = 1, iterations = 0;
   double finalResid = resid;
-  // The schedules, made for the team asked for (remade inside should the
-  // runtime give fewer), and the columns of A and of the factors by row
-  // pattern (a coordinate matrix has none, its product is formed by the
-  // kernel, nor have rows numbered from 1): five independent parts, each a
-  // pass over a pattern, made side by side.
-  std::unique_ptr<TriangularSchedule> lower, upper;
-  std::unique_ptr<RowPatterns> aRows, lRows, uRows;
-  std::exception_ptr failure;
-#pragma omp parallel for schedule(static, 1) num_threads(threads < 5 ? threads : 5)
-  for (int part = 0; part < 5; part++) {
-    try {
-      if (part == 0) lower.reset(new TriangularSchedule(n, lp, lc, false, threads));
-      if (part == 1) upper.reset(new TriangularSchedule(n, up, uc, true, threads));
-      if (part == 2) aRows.reset(new RowPatterns(as && ab == 0 ? n : 0, as, ci));
-      if (part == 3) lRows.reset(new RowPatterns(n, lp, lc));
-      if (part == 4) uRows.reset(new RowPatterns(n, up, uc));
-    } catch (...) {
-#pragma omp critical(cg_setup_failure)
-      if (!failure) failure = std::current_exception();
-    }
-  }
-  if (failure) std::rethrow_exception(failure);
+  std::unique_ptr<TriangularSchedule>& lower = setup.lower;
+  std::unique_ptr<TriangularSchedule>& upper = setup.upper;
+  const RowPatterns* const aRows = setup.aRows.get();
+  const RowPatterns* const lRows = setup.lRows.get();
+  const RowPatterns* const uRows = setup.uRows.get();
   std::vector<int> rowShare(threads + 1);
   for (int s = 0; s <= threads; s++) rowShare[s] = ShareStart(n, s, threads);
   const int traps = fegetexcept();
@@ -412,7 +438,8 @@ ProductRows RowsOf(const CompRow_Mat_double& A, int, std::vector<int>&) {
 }
 
 // Both specialisations: the template's start, then iteration 1 through the
-// class operations and the rest on a team, or all of it on the calling thread.
+// class operations (while the other threads of the team make its set-up) and
+// the rest on a team, or all of it on the calling thread.
 template <class Matrix>
 int PreconditionedCG(const Matrix& A, MV_Vector_double& x, const MV_Vector_double& b,
                      const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
@@ -424,14 +451,18 @@ int PreconditionedCG(const Matrix& A, MV_Vector_double& x, const MV_Vector_doubl
   const int team = TeamSize(n);
   if (team == 1 || max_iter < 1) return SequentialCG(A, M, x, r, normb, resid, max_iter, tol);
 
-  MV_Vector_double z = M.solve(r);
-  const double rho = dot(r, z);
-  MV_Vector_double p = z;
-  MV_Vector_double q = A * p;
-  const double pq = dot(p, q);
   std::vector<int> rowStart;
   const ProductRows rows = RowsOf(A, n, rowStart);
-  return ParallelCG(rows, M, x, r, z, p, q, rho, pq, normb, resid, team, max_iter, tol);
+  std::unique_ptr<MV_Vector_double> z, p, q;
+  double rho = 0.0, pq = 0.0;
+  SolveSetup setup = MakeSetupBeside(rows, M, n, team, [&] {
+    z.reset(new MV_Vector_double(M.solve(r)));
+    rho = dot(r, *z);
+    p.reset(new MV_Vector_double(*z));
+    q.reset(new MV_Vector_double(A * *p));
+    pq = dot(*p, *q);
+  });
+  return ParallelCG(rows, M, setup, x, r, *z, *p, *q, rho, pq, normb, resid, team, max_iter, tol);
 }
 
 }  // namespace
