@@ -15,6 +15,7 @@
 #include "Coord_Mat_double.h"
 #include "FitErrors.h"
 #include "ILUPreconditioner_double.h"
+#include "RowShares.h"
 #include "ScopedTimer.h"
 
 namespace {
@@ -66,6 +67,21 @@ double LocalSigma(const Gridel& Signal, int Rows, int Cols, int r, int c, int h)
 
 double WFunc(double a, double b, double s) { return std::exp(-((a - b) * (a - b)) / s); }
 
+namespace {
+
+// Constraint flags of one pixel: a byte a pixel while the rows are built.
+const unsigned char MinFlag = 1;
+const unsigned char MaxFlag = 2;
+
+// In-grid 8-neighbours of (r, c).
+int NeighbourCount(int Rows, int Cols, int r, int c) {
+  const int Across = 1 + (r > 0) + (r < Rows - 1);
+  const int Along = 1 + (c > 0) + (c < Cols - 1);
+  return Across * Along - 1;
+}
+
+}  // namespace
+
 EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMarks,
                                      const Gridel& MaxMarks, double pMin, double pMax, double Alpha,
                                      bool WideWindow, const FitState::DrawSource& Draw,
@@ -78,74 +94,118 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
   EnvelopeSystems S;
   S.bA = MV_Vector_double(n, 0.0);
   S.bB = MV_Vector_double(n, 0.0);
-  // At most eight neighbours and the diagonal per row: reserving the bound keeps the arrays from
-  // over-allocating while they grow.
-  const std::size_t Bound = 9 * static_cast<std::size_t>(n);
+
+  // The draws stay on this thread, u1 then u2 per pixel in pixel order, whatever the
+  // probabilities and the marks say, so that every pixel sees the same draws in every run. The
+  // progress line goes with them: its fractions count pixels, not work done.
+  std::vector<unsigned char> Flags(static_cast<std::size_t>(n));
+  const int ProgressStep = n / 1000 + 2;
+  for (int i = 0; i < n; ++i) {
+    if (Progress && i % ProgressStep == 0)
+      *Progress << "\t\t\t Computing Weight Matrix \t\t " << static_cast<double>(i) / n << "\t\t\r"
+                << std::flush;
+    const double u1 = Draw();
+    const double u2 = Draw();
+    Flags[i] = static_cast<unsigned char>((pMin > u1 ? MinFlag : 0) | (pMax > u2 ? MaxFlag : 0));
+  }
+
+  // Every row's length is known from its flags and its place in the grid: each share of pixels
+  // counts its entries, the shares' first entries follow in share order, and each share then
+  // writes its rows where the single-threaded loop would have appended them.
+  const int Shares = RowShareCount(n);
+  std::vector<std::size_t> StartA(static_cast<std::size_t>(Shares) + 1, 0);
+  std::vector<std::size_t> StartB(static_cast<std::size_t>(Shares) + 1, 0);
+  std::vector<int> ConstrainedA(static_cast<std::size_t>(Shares), 0);
+  std::vector<int> ConstrainedB(static_cast<std::size_t>(Shares), 0);
+  ForEachShare(n, Shares, [&](int s, long Begin, long End) {
+    std::size_t EntriesA = 0, EntriesB = 0;
+    for (long i = Begin; i < End; ++i) {
+      const int r = static_cast<int>(i / Cols);
+      const int c = static_cast<int>(i % Cols);
+      const bool IsMin = (Flags[i] & MinFlag) || (MinMarks(r, c) < 0);
+      const bool IsMax = (Flags[i] & MaxFlag) || (MaxMarks(r, c) > 0);
+      Flags[i] = static_cast<unsigned char>((IsMin ? MinFlag : 0) | (IsMax ? MaxFlag : 0));
+      const int Free = NeighbourCount(Rows, Cols, r, c) + 1;
+      EntriesA += IsMin ? 1 : Free;
+      EntriesB += IsMax ? 1 : Free;
+      ConstrainedA[s] += IsMin;
+      ConstrainedB[s] += IsMax;
+    }
+    StartA[s + 1] = EntriesA;
+    StartB[s + 1] = EntriesB;
+  });
+  for (int s = 0; s < Shares; ++s) {
+    StartA[s + 1] += StartA[s];
+    StartB[s + 1] += StartB[s];
+    S.ConstrainedA += ConstrainedA[s];
+    S.ConstrainedB += ConstrainedB[s];
+  }
   for (EnvelopeTriplets* T : {&S.A, &S.B}) {
-    T->Rows.reserve(Bound);
-    T->Cols.reserve(Bound);
-    T->Vals.reserve(Bound);
+    const std::size_t Entries = (T == &S.A ? StartA : StartB)[Shares];
+    T->Rows.resize(Entries);
+    T->Cols.resize(Entries);
+    T->Vals.resize(Entries);
   }
 
   static const int NeighbourDr[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
   static const int NeighbourDc[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 
-  const int ProgressStep = n / 1000 + 2;
-  for (int i = 0; i < n; ++i) {
-    const int r = i / Cols;
-    const int c = i % Cols;
-    if (Progress && i % ProgressStep == 0)
-      *Progress << "\t\t\t Computing Weight Matrix \t\t " << static_cast<double>(i) / n << "\t\t\r"
-                << std::flush;
+  ForEachShare(n, Shares, [&](int s, long Begin, long End) {
+    std::size_t eA = StartA[s];
+    std::size_t eB = StartB[s];
+    int* const RowsA = S.A.Rows.data();
+    int* const ColsA = S.A.Cols.data();
+    double* const ValsA = S.A.Vals.data();
+    int* const RowsB = S.B.Rows.data();
+    int* const ColsB = S.B.Cols.data();
+    double* const ValsB = S.B.Vals.data();
+    for (long p = Begin; p < End; ++p) {
+      const int i = static_cast<int>(p);
+      const int r = i / Cols;
+      const int c = i % Cols;
+      const bool IsMin = Flags[i] & MinFlag;
+      const bool IsMax = Flags[i] & MaxFlag;
+      const double Centre = Signal(r, c);
+      if (IsMin) S.bA(i) = Centre;
+      if (IsMax) S.bB(i) = Centre;
 
-    // Two numbers per pixel, u1 then u2, whatever the probabilities and the marks say, so that
-    // every pixel sees the same draws in every run.
-    const double u1 = Draw();
-    const double u2 = Draw();
-    const bool IsMin = (pMin > u1) || (MinMarks(r, c) < 0);
-    const bool IsMax = (pMax > u2) || (MaxMarks(r, c) > 0);
-    const double Centre = Signal(r, c);
-    if (IsMin) S.bA(i) = Centre;
-    if (IsMax) S.bB(i) = Centre;
-    S.ConstrainedA += IsMin;
-    S.ConstrainedB += IsMax;
-
-    if (!(IsMin && IsMax)) {
-      const double Sigma = LocalSigma(Signal, Rows, Cols, r, c, h);
-      const std::size_t StartA = S.A.Vals.size();
-      const std::size_t StartB = S.B.Vals.size();
-      double Sum = 0.0;
-      for (int k = 0; k < 8; ++k) {
-        const int l = r + NeighbourDr[k];
-        const int m = c + NeighbourDc[k];
-        if (l < 0 || l >= Rows || m < 0 || m >= Cols) continue;
-        const int j = l * Cols + m;
-        const double Omega = WFunc(Alpha * Centre, Alpha * Signal(l, m), Sigma);
-        Sum += Omega;
-        if (!IsMin) {
-          S.A.Rows.push_back(i);
-          S.A.Cols.push_back(j);
-          S.A.Vals.push_back(-Omega);
+      if (!(IsMin && IsMax)) {
+        const double Sigma = LocalSigma(Signal, Rows, Cols, r, c, h);
+        const std::size_t FirstA = eA;
+        const std::size_t FirstB = eB;
+        double Sum = 0.0;
+        for (int k = 0; k < 8; ++k) {
+          const int l = r + NeighbourDr[k];
+          const int m = c + NeighbourDc[k];
+          if (l < 0 || l >= Rows || m < 0 || m >= Cols) continue;
+          const int j = l * Cols + m;
+          const double Omega = WFunc(Alpha * Centre, Alpha * Signal(l, m), Sigma);
+          Sum += Omega;
+          if (!IsMin) {
+            RowsA[eA] = i;
+            ColsA[eA] = j;
+            ValsA[eA++] = -Omega;
+          }
+          if (!IsMax) {
+            RowsB[eB] = i;
+            ColsB[eB] = j;
+            ValsB[eB++] = -Omega;
+          }
         }
-        if (!IsMax) {
-          S.B.Rows.push_back(i);
-          S.B.Cols.push_back(j);
-          S.B.Vals.push_back(-Omega);
-        }
+        const double f = Sum > 1e-25 ? 1.0 / Sum : 1.0;
+        for (std::size_t e = FirstA; e < eA; ++e) ValsA[e] *= f;
+        for (std::size_t e = FirstB; e < eB; ++e) ValsB[e] *= f;
       }
-      const double f = Sum > 1e-25 ? 1.0 / Sum : 1.0;
-      for (std::size_t e = StartA; e < S.A.Vals.size(); ++e) S.A.Vals[e] *= f;
-      for (std::size_t e = StartB; e < S.B.Vals.size(); ++e) S.B.Vals[e] *= f;
-    }
 
-    // The diagonal follows the pixel's off-diagonal entries in both systems.
-    S.A.Rows.push_back(i);
-    S.A.Cols.push_back(i);
-    S.A.Vals.push_back(1.0);
-    S.B.Rows.push_back(i);
-    S.B.Cols.push_back(i);
-    S.B.Vals.push_back(1.0);
-  }
+      // The diagonal follows the pixel's off-diagonal entries in both systems.
+      RowsA[eA] = i;
+      ColsA[eA] = i;
+      ValsA[eA++] = 1.0;
+      RowsB[eB] = i;
+      ColsB[eB] = i;
+      ValsB[eB++] = 1.0;
+    }
+  });
   return S;
 }
 
