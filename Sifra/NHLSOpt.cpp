@@ -231,15 +231,30 @@ namespace {
 CompRow_Mat_double RowsOfTriplets(int n, std::vector<int>& Rows, std::vector<int>& Cols,
                                   std::vector<double>& Vals) {
   const int nz = static_cast<int>(Vals.size());
+  const int Shares = RowShareCount(nz);
+  // Each share of entries checks its own against the entry before it.
+  std::vector<unsigned char> Ordered(static_cast<std::size_t>(Shares), 1);
+  ForEachShare(nz, Shares, [&](int s, long Begin, long End) {
+    for (long e = Begin > 1 ? Begin : 1; e < End; ++e)
+      if (Rows[e - 1] > Rows[e]) {
+        Ordered[s] = 0;
+        return;
+      }
+  });
   bool ByRow = nz == 0 || (Rows[0] >= 0 && Rows[nz - 1] < n);
-  for (int e = 1; e < nz && ByRow; ++e) ByRow = Rows[e - 1] <= Rows[e];
+  for (unsigned char Share : Ordered) ByRow = ByRow && Share;
   if (!ByRow) {
     const Coord_Mat_double A(n, n, nz, Vals.data(), Rows.data(), Cols.data(), 0);
     return CompRow_Mat_double(A);
   }
-  std::vector<int> Starts(static_cast<std::size_t>(n) + 1, 0);
-  for (int e = 0; e < nz; ++e) ++Starts[Rows[e] + 1];
-  for (int i = 0; i < n; ++i) Starts[i + 1] += Starts[i];
+  // Row r starts at the first entry of a row at or after r: each entry sets the starts of the
+  // rows from just after its predecessor's row to its own, so every start is written once.
+  std::vector<int> Starts(static_cast<std::size_t>(n) + 1);
+  ForEachShare(nz, Shares, [&](int, long Begin, long End) {
+    for (long e = Begin; e < End; ++e)
+      for (int r = e == 0 ? 0 : Rows[e - 1] + 1; r <= Rows[e]; ++r) Starts[r] = static_cast<int>(e);
+  });
+  for (int r = nz == 0 ? 0 : Rows[nz - 1] + 1; r <= n; ++r) Starts[r] = nz;
   return CompRow_Mat_double(n, n, nz, Vals.data(), Starts.data(), Cols.data(), 0);
 }
 
@@ -403,13 +418,15 @@ void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& Lower
 
   {
     ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));
-    for (int i = 0; i < n; ++i) {
-      const int r = i / Cols;
-      const int c = i % Cols;
-      const double v = Signal(r, c);
-      LowerEnv(r, c) = xA(i) < v ? xA(i) : v;
-      UpperEnv(r, c) = xB(i) > v ? xB(i) : v;
-    }
+    ForRowShares(Rows, [&](long Begin, long End) {
+      for (int r = static_cast<int>(Begin); r < End; ++r)
+        for (int c = 0; c < Cols; ++c) {
+          const int i = r * Cols + c;
+          const double v = Signal(r, c);
+          LowerEnv(r, c) = xA(i) < v ? xA(i) : v;
+          UpperEnv(r, c) = xB(i) > v ? xB(i) : v;
+        }
+    });
   }
   TotalTime.Stop();
 
