@@ -7,7 +7,6 @@
 
 #include "FitErrors.h"
 #include "NHLSOpt.h"
-#include "RowShares.h"
 
 namespace {
 
@@ -94,13 +93,11 @@ void EMDecomposer2D::RunDecomposition(const Gridel& Input, int NumModes,
         Gridel M(Rows, Cols);
         ComputeMeanEnvelope(H, LowerEnv, UpperEnv, M);
         // The marks of the initial detection reach only the very first fit.
-        ForRowShares(Rows, [&](long Begin, long End) {
-          for (int i = static_cast<int>(Begin); i < End; ++i)
-            for (int j = 0; j < Cols; ++j) {
-              MinMarks(i, j) = 0.0;
-              MaxMarks(i, j) = 0.0;
-            }
-        });
+        for (int i = 0; i < Rows; ++i)
+          for (int j = 0; j < Cols; ++j) {
+            MinMarks(i, j) = 0.0;
+            MaxMarks(i, j) = 0.0;
+          }
         H = M;
       }
       // The window of the next mode only when there is one: after mode 30 (the largest count
@@ -120,8 +117,6 @@ void EMDecomposer2D::ComputeMeanEnvelope(const Gridel& Signal, const Gridel& Low
                                          const Gridel& UpperEnv, Gridel& MeanEnv) {
   const int Rows = Signal.NRows();
   const int Cols = Signal.NCols();
-  ForRowShares(Rows, [&](long Begin, long End) {
-    for (int i = static_cast<int>(Begin); i < End; ++i)
-      for (int k = 0; k < Cols; ++k) MeanEnv(i, k) = (LowerEnv(i, k) + UpperEnv(i, k)) * 0.5;
-  });
+  for (int i = 0; i < Rows; ++i)
+    for (int k = 0; k < Cols; ++k) MeanEnv(i, k) = (LowerEnv(i, k) + UpperEnv(i, k)) * 0.5;
 }

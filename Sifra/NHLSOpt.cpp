@@ -9,11 +9,13 @@
 #include <iostream>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 #include "CG.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
 #include "FitErrors.h"
+#include "FpTraps.h"
 #include "ILUPreconditioner_double.h"
 #include "RowShares.h"
 #include "ScopedTimer.h"
@@ -73,6 +75,17 @@ namespace {
 const unsigned char MinFlag = 1;
 const unsigned char MaxFlag = 2;
 
+// Writes a zero byte into every page that elements [Begin, End) of Storage reach into, before
+// the elements are made: Storage is room that a vector has reserved, its elements made later.
+template <typename T>
+void TouchPages(T* Storage, std::size_t Begin, std::size_t End) {
+  static_assert(std::is_trivial<T>::value, "the room is written as bytes before use");
+  const std::size_t PageBytes = 4096;  // the smallest page the system maps
+  unsigned char* const Bytes = reinterpret_cast<unsigned char*>(Storage);
+  for (std::size_t b = Begin * sizeof(T); b < End * sizeof(T); b = (b / PageBytes + 1) * PageBytes)
+    Bytes[b] = 0;
+}
+
 // In-grid 8-neighbours of (r, c).
 int NeighbourCount(int Rows, int Cols, int r, int c) {
   const int Across = 1 + (r > 0) + (r < Rows - 1);
@@ -117,9 +130,19 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
   std::vector<std::size_t> StartB(static_cast<std::size_t>(Shares) + 1, 0);
   std::vector<int> ConstrainedA(static_cast<std::size_t>(Shares), 0);
   std::vector<int> ConstrainedB(static_cast<std::size_t>(Shares), 0);
-  ForEachShare(n, Shares, [&](int s, long Begin, long End) {
+  // At most eight neighbours and the diagonal per row: room for the bound is taken here, where
+  // a failure can still be reported, and only the pages of the entries made are ever written.
+  const std::size_t Bound = 9 * static_cast<std::size_t>(n);
+  for (EnvelopeTriplets* T : {&S.A, &S.B}) {
+    T->Rows.reserve(Bound);
+    T->Cols.reserve(Bound);
+    T->Vals.reserve(Bound);
+  }
+  const auto CountShare = [&](int s) {
     std::size_t EntriesA = 0, EntriesB = 0;
-    for (long i = Begin; i < End; ++i) {
+    int MinRows = 0, MaxRows = 0;
+    const long End = RowShareStart(n, s + 1, Shares);
+    for (long i = RowShareStart(n, s, Shares); i < End; ++i) {
       const int r = static_cast<int>(i / Cols);
       const int c = static_cast<int>(i % Cols);
       const bool IsMin = (Flags[i] & MinFlag) || (MinMarks(r, c) < 0);
@@ -128,29 +151,27 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
       const int Free = NeighbourCount(Rows, Cols, r, c) + 1;
       EntriesA += IsMin ? 1 : Free;
       EntriesB += IsMax ? 1 : Free;
-      ConstrainedA[s] += IsMin;
-      ConstrainedB[s] += IsMax;
+      MinRows += IsMin;
+      MaxRows += IsMax;
     }
+    ConstrainedA[s] = MinRows;
+    ConstrainedB[s] = MaxRows;
     StartA[s + 1] = EntriesA;
     StartB[s + 1] = EntriesB;
-  });
-  for (int s = 0; s < Shares; ++s) {
-    StartA[s + 1] += StartA[s];
-    StartB[s + 1] += StartB[s];
-    S.ConstrainedA += ConstrainedA[s];
-    S.ConstrainedB += ConstrainedB[s];
-  }
-  for (EnvelopeTriplets* T : {&S.A, &S.B}) {
-    const std::size_t Entries = (T == &S.A ? StartA : StartB)[Shares];
-    T->Rows.resize(Entries);
-    T->Cols.resize(Entries);
-    T->Vals.resize(Entries);
-  }
+  };
+  const auto StartShares = [&] {
+    for (int s = 0; s < Shares; ++s) {
+      StartA[s + 1] += StartA[s];
+      StartB[s + 1] += StartB[s];
+      S.ConstrainedA += ConstrainedA[s];
+      S.ConstrainedB += ConstrainedB[s];
+    }
+  };
 
   static const int NeighbourDr[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
   static const int NeighbourDc[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 
-  ForEachShare(n, Shares, [&](int s, long Begin, long End) {
+  const auto FillShare = [&](int s) {
     std::size_t eA = StartA[s];
     std::size_t eB = StartB[s];
     int* const RowsA = S.A.Rows.data();
@@ -159,8 +180,8 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
     int* const RowsB = S.B.Rows.data();
     int* const ColsB = S.B.Cols.data();
     double* const ValsB = S.B.Vals.data();
-    for (long p = Begin; p < End; ++p) {
-      const int i = static_cast<int>(p);
+    const int End = static_cast<int>(RowShareStart(n, s + 1, Shares));
+    for (int i = static_cast<int>(RowShareStart(n, s, Shares)); i < End; ++i) {
       const int r = i / Cols;
       const int c = i % Cols;
       const bool IsMin = Flags[i] & MinFlag;
@@ -205,7 +226,48 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
       ColsB[eB] = i;
       ValsB[eB++] = 1.0;
     }
-  });
+  };
+  const auto Size = [&S, &StartA, &StartB, Shares] {
+    S.A.Rows.resize(StartA[Shares]);
+    S.A.Cols.resize(StartA[Shares]);
+    S.A.Vals.resize(StartA[Shares]);
+    S.B.Rows.resize(StartB[Shares]);
+    S.B.Cols.resize(StartB[Shares]);
+    S.B.Vals.resize(StartB[Shares]);
+  };
+  if (Shares <= 1) {
+    CountShare(0);
+    StartShares();
+    Size();
+    FillShare(0);
+    return S;
+  }
+
+  // Fresh memory is mapped page by page at its first write, which on one thread costs several
+  // times the writing: each share first writes a byte of every page of its own entries, so the
+  // pages are mapped by the team, and the one-thread sizing of the arrays then only writes.
+  const int Traps = fegetexcept();
+#pragma omp parallel num_threads(Shares)
+  {
+    const ScopedFpTraps Guard(Traps);
+#pragma omp for schedule(static)
+    for (int s = 0; s < Shares; ++s) CountShare(s);
+#pragma omp single
+    StartShares();
+#pragma omp for schedule(static)
+    for (int s = 0; s < Shares; ++s) {
+      TouchPages(S.A.Rows.data(), StartA[s], StartA[s + 1]);
+      TouchPages(S.A.Cols.data(), StartA[s], StartA[s + 1]);
+      TouchPages(S.A.Vals.data(), StartA[s], StartA[s + 1]);
+      TouchPages(S.B.Rows.data(), StartB[s], StartB[s + 1]);
+      TouchPages(S.B.Cols.data(), StartB[s], StartB[s + 1]);
+      TouchPages(S.B.Vals.data(), StartB[s], StartB[s + 1]);
+    }
+#pragma omp single
+    Size();
+#pragma omp for schedule(static)
+    for (int s = 0; s < Shares; ++s) FillShare(s);
+  }
   return S;
 }
 
@@ -231,30 +293,15 @@ namespace {
 CompRow_Mat_double RowsOfTriplets(int n, std::vector<int>& Rows, std::vector<int>& Cols,
                                   std::vector<double>& Vals) {
   const int nz = static_cast<int>(Vals.size());
-  const int Shares = RowShareCount(nz);
-  // Each share of entries checks its own against the entry before it.
-  std::vector<unsigned char> Ordered(static_cast<std::size_t>(Shares), 1);
-  ForEachShare(nz, Shares, [&](int s, long Begin, long End) {
-    for (long e = Begin > 1 ? Begin : 1; e < End; ++e)
-      if (Rows[e - 1] > Rows[e]) {
-        Ordered[s] = 0;
-        return;
-      }
-  });
   bool ByRow = nz == 0 || (Rows[0] >= 0 && Rows[nz - 1] < n);
-  for (unsigned char Share : Ordered) ByRow = ByRow && Share;
+  for (int e = 1; e < nz && ByRow; ++e) ByRow = Rows[e - 1] <= Rows[e];
   if (!ByRow) {
     const Coord_Mat_double A(n, n, nz, Vals.data(), Rows.data(), Cols.data(), 0);
     return CompRow_Mat_double(A);
   }
-  // Row r starts at the first entry of a row at or after r: each entry sets the starts of the
-  // rows from just after its predecessor's row to its own, so every start is written once.
-  std::vector<int> Starts(static_cast<std::size_t>(n) + 1);
-  ForEachShare(nz, Shares, [&](int, long Begin, long End) {
-    for (long e = Begin; e < End; ++e)
-      for (int r = e == 0 ? 0 : Rows[e - 1] + 1; r <= Rows[e]; ++r) Starts[r] = static_cast<int>(e);
-  });
-  for (int r = nz == 0 ? 0 : Rows[nz - 1] + 1; r <= n; ++r) Starts[r] = nz;
+  std::vector<int> Starts(static_cast<std::size_t>(n) + 1, 0);
+  for (int e = 0; e < nz; ++e) ++Starts[Rows[e] + 1];
+  for (int i = 0; i < n; ++i) Starts[i + 1] += Starts[i];
   return CompRow_Mat_double(n, n, nz, Vals.data(), Starts.data(), Cols.data(), 0);
 }
 
@@ -418,15 +465,13 @@ void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& Lower
 
   {
     ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));
-    ForRowShares(Rows, [&](long Begin, long End) {
-      for (int r = static_cast<int>(Begin); r < End; ++r)
-        for (int c = 0; c < Cols; ++c) {
-          const int i = r * Cols + c;
-          const double v = Signal(r, c);
-          LowerEnv(r, c) = xA(i) < v ? xA(i) : v;
-          UpperEnv(r, c) = xB(i) > v ? xB(i) : v;
-        }
-    });
+    for (int i = 0; i < n; ++i) {
+      const int r = i / Cols;
+      const int c = i % Cols;
+      const double v = Signal(r, c);
+      LowerEnv(r, c) = xA(i) < v ? xA(i) : v;
+      UpperEnv(r, c) = xB(i) > v ? xB(i) : v;
+    }
   }
   TotalTime.Stop();
 

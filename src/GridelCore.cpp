@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Gridel.h"
-#include "RowShares.h"
 
 Gridel::Gridel(int nRows, int nCols) : _V(nRows) {
   for (Row& R : _V) R.assign(nCols, 0.0);
@@ -45,16 +44,14 @@ void Gridel::resize(const Gridel& D) {
 
 namespace {
 
-// Applies Op(this element, D element) over the overlap of the two grids, rows shared by the
-// team. Every row length is taken from row 0, as for every loop over a grid.
+// Applies Op(this element, D element) over the overlap of the two grids. Every row length is
+// taken from row 0, as for every loop over a grid.
 template <typename Op>
 void ForOverlap(std::vector<Gridel::Row>& V, const Gridel& D, int NR, int NC, Op op) {
   const int Rows = std::min(NR, D.NRows());
   const int Cols = std::min(NC, D.NCols());
-  ForRowShares(Rows, [&](long Begin, long End) {
-    for (long i = Begin; i < End; ++i)
-      for (int j = 0; j < Cols; ++j) op(V[i][j], D(static_cast<int>(i), j));
-  });
+  for (int i = 0; i < Rows; ++i)
+    for (int j = 0; j < Cols; ++j) op(V[i][j], D(i, j));
 }
 
 }  // namespace
