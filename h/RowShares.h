@@ -1,8 +1,10 @@
-// Loops over rows (or pixels) split into fixed contiguous shares run by the OpenMP team, for work
-// where every item is computed on its own and written by one thread only. The shares depend on
-// the item count and the number of shares alone, never on timing, so such a loop gives the same
-// bits on any number of threads. Nothing summed across items may be split this way: a sum over
-// the items keeps its one sequential loop.
+// Loops over rows (or pixels) shared out to the OpenMP team, for work where every item is
+// computed on its own and written by one thread only. The shares depend on the item count and
+// the team's size alone, never on timing, so such a loop gives the same bits on any number of
+// threads. Nothing summed across items may be split this way: a sum over the items keeps its one
+// sequential loop. Starting a team costs about as much as a few milliseconds of work on one
+// thread (more where idle threads spin on a busy virtual machine): only loops that cost more
+// than that are worth sharing.
 #ifndef ROW_SHARES_H
 #define ROW_SHARES_H
 
@@ -19,31 +21,6 @@ inline int RowShareCount(long Count) {
 
 // First item of share s of Shares over [0, Count); share s ends where share s + 1 starts.
 inline long RowShareStart(long Count, int s, int Shares) { return Count * s / Shares; }
-
-// Body(s, Begin, End) for every share s of Shares over [0, Count), the shares dealt to the team
-// by a static schedule. The pool's threads may have been started by a library that runs with
-// traps off: each runs its shares with the caller's trap mask. Body must not throw.
-template <typename Body>
-void ForEachShare(long Count, int Shares, const Body& Run) {
-  if (Shares <= 1) {
-    Run(0, 0L, Count);
-    return;
-  }
-  const int Traps = fegetexcept();
-#pragma omp parallel num_threads(Shares)
-  {
-    const ScopedFpTraps Guard(Traps);
-#pragma omp for schedule(static)
-    for (int s = 0; s < Shares; ++s)
-      Run(s, RowShareStart(Count, s, Shares), RowShareStart(Count, s + 1, Shares));
-  }
-}
-
-// Body(Begin, End) on contiguous shares of [0, Count), one per thread of the team.
-template <typename Body>
-void ForRowShares(long Count, const Body& Run) {
-  ForEachShare(Count, RowShareCount(Count), [&Run](int, long Begin, long End) { Run(Begin, End); });
-}
 
 // Body(r) for every r in [0, Count), rows dealt out to the team in turn (a static schedule of
 // single rows): for loops whose rows cost unequal amounts in large patches of the grid.
