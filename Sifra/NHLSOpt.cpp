@@ -245,7 +245,7 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
 
   // Fresh memory is mapped page by page at its first write, which on one thread costs several
   // times the writing: each share first writes a byte of every page of its own entries, so the
-  // pages are mapped by the team, and the one-thread sizing of the arrays then only writes.
+  // pages are mapped by the team, and the sizing of the arrays then only writes.
   const int Traps = fegetexcept();
 #pragma omp parallel num_threads(Shares)
   {
@@ -263,8 +263,22 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
       TouchPages(S.B.Cols.data(), StartB[s], StartB[s + 1]);
       TouchPages(S.B.Vals.data(), StartB[s], StartB[s + 1]);
     }
-#pragma omp single
-    Size();
+    // Each array is sized on a thread of its own: the sizing writes every entry once more.
+#pragma omp sections
+    {
+#pragma omp section
+      S.A.Rows.resize(StartA[Shares]);
+#pragma omp section
+      S.A.Cols.resize(StartA[Shares]);
+#pragma omp section
+      S.A.Vals.resize(StartA[Shares]);
+#pragma omp section
+      S.B.Rows.resize(StartB[Shares]);
+#pragma omp section
+      S.B.Cols.resize(StartB[Shares]);
+#pragma omp section
+      S.B.Vals.resize(StartB[Shares]);
+    }
 #pragma omp for schedule(static)
     for (int s = 0; s < Shares; ++s) FillShare(s);
   }
