@@ -39,8 +39,10 @@ struct EnvelopeSystems {
 // MinMarks < 0 and MaxMarks > 0 mark constraints (marks and detected extrema already merged);
 // pMin and pMax are the random-constraint probabilities; WideWindow selects the 5 x 5 statistics
 // window instead of the 3 x 3 one. Draw is called twice for every pixel, u1 first, in pixel
-// order, also for pixels that end up constrained in both systems. Progress, when given, receives
-// the self-overwriting "Computing Weight Matrix" line (without its final newline).
+// order, also for pixels that end up constrained in both systems, all on the calling thread
+// before any row is built. The rows are then built by the OpenMP team (omp_get_max_threads()),
+// the same bits on any number of threads. Progress, when given, receives the self-overwriting
+// "Computing Weight Matrix" line (without its final newline).
 EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMarks,
                                      const Gridel& MaxMarks, double pMin, double pMax, double Alpha,
                                      bool WideWindow, const FitState::DrawSource& Draw,

@@ -163,7 +163,8 @@ class Gridel {
   // KSize x KSize window lie at least Thresh below it and more lie that far above it than below
   // (the reverse for a maximum); border rows and columns are compared with their inward
   // neighbour. Appends to mins and maxs in row-major order and returns mins.size() + maxs.size().
-  // A grid with fewer than two rows or columns appends nothing.
+  // A grid with fewer than two rows or columns appends nothing. The rows are voted on by the
+  // OpenMP team; the lists are the same on any number of threads.
   int StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh, int KSize,
                                   int Leniency) const;
 

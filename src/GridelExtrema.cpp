@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Gridel.h"
+#include "RowShares.h"
 
 // Comparisons below are the quiet forms (std::isgreater, ...): they give the same answers as the
 // ordinary operators, but a NaN element counts nothing without raising the invalid-operation
@@ -41,7 +42,10 @@ void Gridel::MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double T
   const auto Clamp = [](long long v, long long lo, long long hi) {
     return static_cast<int>(v < lo ? lo : (v > hi ? hi : v));
   };
-  for (int r = 2; r <= NR - 3; ++r) {
+  // Rows are voted on by the team, dealt out in turn: the coarse windows make flat and textured
+  // patches cost very different amounts. Each row writes only its own marks.
+  ForRowsInTurn(NR - 4, [&](int Row) {
+    const int r = Row + 2;
     const int ABegin = Clamp(static_cast<long long>(Half) - r, 0, KSize);
     const int AEnd = Clamp(static_cast<long long>(NR) + Half - r, 0, KSize);
     for (int c = 2; c <= NC - 3; ++c) {
@@ -71,7 +75,7 @@ void Gridel::MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double T
       if (CntMin <= NMinAccept && CntMin < CntMax) MinMarks(r, c) = 1.0;
       if (CntMax <= NMaxAccept && CntMax < CntMin) MaxMarks(r, c) = 1.0;
     }
-  }
+  });
 }
 
 int Gridel::StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh,

@@ -1,0 +1,165 @@
+// The parts of a fit that the OpenMP team shares out by rows give the bytes of one thread: the
+// extremum lists and the rows of both envelope systems, on a real photo, at 1, 2, 3 and 8
+// threads (more threads than the machine may have cores, and shares that split picture rows).
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FreshDraws.h"
+#include "Gridel.h"
+#include "NHLSOpt.h"
+#include "RealPhoto.h"
+
+namespace {
+
+const int ThreadCounts[] = {1, 2, 3, 8};
+
+// Runs Work with the team limited to Threads, then gives the caller's limit back.
+template <typename Work>
+void WithThreads(int Threads, const Work& Run) {
+  const int Given = omp_get_max_threads();
+  omp_set_num_threads(Threads);
+  Run();
+  omp_set_num_threads(Given);
+}
+
+bool SameBits(const std::vector<double>& X, const std::vector<double>& Y) {
+  return X.size() == Y.size() &&
+         (X.empty() || std::memcmp(X.data(), Y.data(), X.size() * sizeof(double)) == 0);
+}
+
+bool SameBits(const MV_Vector_double& X, const MV_Vector_double& Y) {
+  return X.size() == Y.size() &&
+         (X.size() == 0 || std::memcmp(&X(0), &Y(0), X.size() * sizeof(double)) == 0);
+}
+
+void ExpectSameSystems(const EnvelopeSystems& X, const EnvelopeSystems& Y) {
+  EXPECT_EQ(X.ConstrainedA, Y.ConstrainedA);
+  EXPECT_EQ(X.ConstrainedB, Y.ConstrainedB);
+  EXPECT_EQ(X.A.Rows, Y.A.Rows);
+  EXPECT_EQ(X.A.Cols, Y.A.Cols);
+  EXPECT_TRUE(SameBits(X.A.Vals, Y.A.Vals));
+  EXPECT_EQ(X.B.Rows, Y.B.Rows);
+  EXPECT_EQ(X.B.Cols, Y.B.Cols);
+  EXPECT_TRUE(SameBits(X.B.Vals, Y.B.Vals));
+  EXPECT_TRUE(SameBits(X.bA, Y.bA));
+  EXPECT_TRUE(SameBits(X.bB, Y.bB));
+}
+
+// The whole rose (46 x 70) and a larger reading of it.
+struct Picture {
+  const char* Name;
+  Gridel Signal;
+};
+
+std::vector<Picture> Pictures() {
+  return {{"rose", RoseCrop(0, 0, 46, 70)},
+          {"rose at 210 x 138, a crop", RoseCrop(7, 11, 97, 131, "rose:[210x138]")}};
+}
+
+TEST(ThreadCount, ExtremumListsAreThoseOfOneThread) {
+  struct Case {
+    int KSize, Leniency;
+  };
+  // Windows of the first modes, one wider than the picture, and a lenient vote.
+  const Case Cases[] = {{3, 0}, {5, 0}, {9, 0}, {17, 0}, {129, 0}, {5, 2}};
+  for (const Picture& P : Pictures()) {
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(testing::Message()
+                   << P.Name << ", window " << C.KSize << ", leniency " << C.Leniency);
+      const double Thresh = 1e-5 * P.Signal.GetDR();
+      ExtremumList OneMin, OneMax;
+      WithThreads(1, [&] {
+        P.Signal.StationaryPointsStatistical(OneMin, OneMax, Thresh, C.KSize, C.Leniency);
+      });
+      ASSERT_FALSE(OneMin.empty());
+      ASSERT_FALSE(OneMax.empty());
+      for (int Threads : ThreadCounts) {
+        SCOPED_TRACE(testing::Message() << Threads << " threads");
+        ExtremumList Min, Max;
+        int Count = 0;
+        WithThreads(Threads, [&] {
+          Count = P.Signal.StationaryPointsStatistical(Min, Max, Thresh, C.KSize, C.Leniency);
+        });
+        EXPECT_EQ(Min, OneMin);
+        EXPECT_EQ(Max, OneMax);
+        EXPECT_EQ(Count, static_cast<int>(OneMin.size() + OneMax.size()));
+      }
+    }
+  }
+}
+
+TEST(ThreadCount, EnvelopeSystemsAreThoseOfOneThread) {
+  for (const Picture& P : Pictures()) {
+    const Gridel& Signal = P.Signal;
+    const int Rows = Signal.NRows(), Cols = Signal.NCols(), n = Rows * Cols;
+    ExtremumList Mins, Maxs;
+    Signal.StationaryPointsStatistical(Mins, Maxs, 1e-5 * Signal.GetDR(), 3, 0);
+    Gridel MinMarks(Rows, Cols), MaxMarks(Rows, Cols);
+    for (const auto& Q : Mins) MinMarks(Q) = -1.0;
+    for (const auto& Q : Maxs) MaxMarks(Q) = 1.0;
+
+    struct Case {
+      const char* Name;
+      double p;  // probability of a random constraint in both systems
+      bool Wide;
+    };
+    const Case Cases[] = {{"extrema only, 3 x 3", 0.0, false},
+                          {"extrema only, 5 x 5", 0.0, true},
+                          {"random constraints, 3 x 3", 1.0 / 3, false},
+                          {"random constraints, 5 x 5", 1.0 / 5, true}};
+    for (const Case& C : Cases) {
+      SCOPED_TRACE(testing::Message() << P.Name << ", " << C.Name);
+      // The draws of a fresh process through the draw source, and the progress line.
+      const auto Build = [&](std::string& Progress, int& DrawsTaken) {
+        FreshRandSequence Sequence;
+        DrawsTaken = 0;
+        const FitState::DrawSource Draw = [&] {
+          ++DrawsTaken;
+          return Sequence.NextDraw();
+        };
+        std::ostringstream Out;
+        EnvelopeSystems S =
+            BuildEnvelopeSystems(Signal, MinMarks, MaxMarks, C.p, C.p, 1.0, C.Wide, Draw, &Out);
+        Progress = Out.str();
+        return S;
+      };
+      std::string OneProgress;
+      int OneDraws = 0;
+      EnvelopeSystems One;
+      WithThreads(1, [&] { One = Build(OneProgress, OneDraws); });
+      EXPECT_EQ(OneDraws, 2 * n);
+      // The random constraints do add rows beyond the extrema.
+      if (C.p > 0) {
+        EXPECT_GT(One.ConstrainedA, static_cast<int>(Mins.size()));
+        EXPECT_GT(One.ConstrainedB, static_cast<int>(Maxs.size()));
+      } else {
+        EXPECT_EQ(One.ConstrainedA, static_cast<int>(Mins.size()));
+        EXPECT_EQ(One.ConstrainedB, static_cast<int>(Maxs.size()));
+      }
+
+      // The same draws given as a list.
+      FreshRandSequence Listed;
+      const std::vector<double> Draws = Listed.Draws(n);
+      for (int Threads : ThreadCounts) {
+        SCOPED_TRACE(testing::Message() << Threads << " threads");
+        std::string Progress;
+        int DrawsTaken = 0;
+        WithThreads(Threads, [&] {
+          ExpectSameSystems(Build(Progress, DrawsTaken), One);
+          ExpectSameSystems(BuildEnvelopeSystems(Signal, MinMarks, MaxMarks, C.p, C.p, 1.0, C.Wide,
+                                                 &Draws, nullptr),
+                            One);
+        });
+        EXPECT_EQ(DrawsTaken, 2 * n);
+        EXPECT_EQ(Progress, OneProgress);
+      }
+    }
+  }
+}
+
+}  // namespace
