@@ -206,7 +206,12 @@ TEST(ParallelIluDeathTest, EveryThreadCountReportsTheFailureOfOneThread) {
       if (k.message) {
         EXPECT_EXIT(factor(), ::testing::ExitedWithCode(1), sparse_test::Exactly(k.message));
       } else {
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer catches the trap's signal and reports it.
+        EXPECT_EXIT(factor(), ::testing::ExitedWithCode(1), "AddressSanitizer: FPE");
+#else
         EXPECT_EXIT(factor(), ::testing::KilledBySignal(SIGFPE), sparse_test::Exactly(""));
+#endif
       }
     }
   }
