@@ -10,6 +10,7 @@
 // the errors stay those of the sequential order.
 #include <omp.h>
 
+#include <atomic>
 #include <cfenv>
 #include <iostream>
 #include <memory>
@@ -91,6 +92,32 @@ void ForEachShare(int parts, Body body) {
   for (int s = 0; s < parts; s++) body(s);
 }
 
+// Sorts the factor line at positions begin .. end - 1 by index, carrying the
+// values. Distinct indices have one ascending order, so a line that is
+// already in it, or needs only its last entry moved to the front (U's rows of
+// the envelope systems, whose diagonal is stored last), is put in it directly;
+// any other goes through QSort, which also decides the order of repeated
+// indices.
+void SortLine(Factor& f, int begin, int end) {
+  int* const ind = Data(f.ind);
+  double* const val = Data(f.val);
+  int p = begin + 1;
+  while (p < end && ind[p - 1] < ind[p]) p++;
+  if (p >= end) return;
+  if (p == end - 1 && ind[end - 1] < ind[begin]) {
+    const int lastInd = ind[end - 1];
+    const double lastVal = val[end - 1];
+    for (int q = end - 1; q > begin; q--) {
+      ind[q] = ind[q - 1];
+      val[q] = val[q - 1];
+    }
+    ind[begin] = lastInd;
+    val[begin] = lastVal;
+    return;
+  }
+  QSort(f.ind, f.val, begin, end - begin);
+}
+
 // Sets up the patterns of L and U from A's n = A.dim(1) lines in `parts`
 // shares of consecutive lines: entry p of line i goes to L when inLower(index,
 // i) holds, to U otherwise. Within each factor line the stored order is kept,
@@ -163,8 +190,8 @@ void SplitPattern(const Matrix& A, InLower inLower, Factor& l, Factor& u, int pa
           ui[uq++] = c;
         }
       }
-      QSort(l.ind, l.val, lStart, lq - lStart);
-      QSort(u.ind, u.val, uStart, uq - uStart);
+      SortLine(l, lStart, lq);
+      SortLine(u, uStart, uq);
     }
   });
 }
@@ -216,7 +243,10 @@ struct RowElimination {
 // The elimination of the n rows on `threads` threads, in the forward level
 // schedule of L's pattern: a row runs once the rows of its L entries are
 // done, with the operations of the sequential elimination, so every value is
-// the sequential one.
+// the sequential one. While one thread makes the schedule, another eliminates
+// the first rows in sequential order, as many as it gets through (how many
+// decides only which thread computes a row, never how); the schedule then
+// skips them.
 //
 // Sequentially the first row with a zero pivot is reported and nothing after
 // it is computed. Here rows run out of order, so each failure is recorded and
@@ -231,9 +261,11 @@ struct RowElimination {
 // row, or n.
 int ParallelElimination(const RowElimination& rows, int n, int threads) {
   using sparse_detail::TriangularSchedule;
-  // Made for the team asked for; remade inside should the runtime give fewer.
-  std::unique_ptr<TriangularSchedule> schedule(
-      new TriangularSchedule(n, rows.lp, rows.lc, false, threads));
+  // Rows the leading thread eliminates between two looks at the schedule.
+  const int kLeadingStep = 64;
+  std::unique_ptr<TriangularSchedule> schedule;
+  std::atomic<bool> scheduled{false};
+  int leading = 0;  // rows 0 .. leading - 1 are done before the schedule runs
   std::vector<unsigned char> failed(n, 0);
   const int traps = fegetexcept();
   int firstFailure = n;
@@ -241,20 +273,32 @@ int ParallelElimination(const RowElimination& rows, int n, int threads) {
 
 #pragma omp parallel num_threads(threads) reduction(min : firstFailure) reduction(| : raised)
   {
-    if (omp_get_num_threads() != threads) {
-#pragma omp single
-      schedule.reset(new TriangularSchedule(n, rows.lp, rows.lc, false, omp_get_num_threads()));
-    }
+    const int team = omp_get_num_threads();
     const int t = omp_get_thread_num();
     const ScopedFpTraps off(0);
-    schedule->Start(t);
-#pragma omp barrier
-    schedule->Run(t, [&](int i) {
+    auto row = [&](int i) {
       bool sound = true;
       for (int j = rows.lp[i]; j < rows.lp[i + 1] && sound; j++) sound = !failed[rows.lc[j]];
       if (sound && rows.Eliminate(i)) return;
       failed[i] = 1;
       if (i < firstFailure) firstFailure = i;
+    };
+    if (t == 0) {
+      schedule.reset(new TriangularSchedule(n, rows.lp, rows.lc, false, team));
+      scheduled.store(true, std::memory_order_release);
+    } else if (t == 1) {
+      int i = 0;
+      while (i < n && !scheduled.load(std::memory_order_acquire)) {
+        const int end = n - i > kLeadingStep ? i + kLeadingStep : n;
+        for (; i < end; i++) row(i);
+      }
+      leading = i;
+    }
+#pragma omp barrier
+    schedule->Start(t);
+#pragma omp barrier
+    schedule->Run(t, [&](int i) {
+      if (i >= leading) row(i);
     });
     raised |= fetestexcept(traps);
   }
