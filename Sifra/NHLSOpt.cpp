@@ -183,13 +183,11 @@ CompRow_Mat_double RowsOfTriplets(int n, std::vector<int>& Rows, std::vector<int
   return CompRow_Mat_double(n, n, nz, Vals.data(), Starts.data(), Cols.data(), 0);
 }
 
-// The solver's triangular solves pass through about 2 n / Band levels, Band being the farthest a
-// row reaches back (a picture row and a pixel), and every level is a wait between its threads.
-// Below this many rows of a level per thread the waits and the memory traffic the threads share
-// cost more than the rows: the solve is then faster on fewer threads, and gives the same bits on
-// any number. (Measured with both systems solved side by side: two threads per system were
-// slower than one on pictures 1155 and 2309 pixels wide, which give 289 and 577 rows a thread.)
-const long MinLevelRowsPerThread = 1024;
+// The solver's triangular solves hand the picture rows round the threads as a pipeline, each
+// thread a couple of chunks of a row behind the one before; on a narrow picture the pipeline's
+// fill and the hand-offs outweigh the rows. Below this many pixels of a picture row per thread the
+// solve is faster on fewer threads, and gives the same bits on any number.
+const long MinRowPixelsPerThread = 64;
 
 // Threads for the solve of the system of these triplets: at most the caller's, at least one.
 int SolverThreads(const std::vector<int>& Rows, const std::vector<int>& Cols) {
@@ -198,9 +196,9 @@ int SolverThreads(const std::vector<int>& Rows, const std::vector<int>& Cols) {
     const long Reach = static_cast<long>(Rows[e]) - Cols[e];
     if (Reach > Band) Band = Reach;
   }
-  const long ByLevels = Band / (2 * MinLevelRowsPerThread);
+  const long ByRowPixels = Band / MinRowPixelsPerThread;
   const int Most = omp_get_max_threads();
-  return ByLevels < Most ? (ByLevels > 1 ? static_cast<int>(ByLevels) : 1) : Most;
+  return ByRowPixels < Most ? (ByRowPixels > 1 ? static_cast<int>(ByRowPixels) : 1) : Most;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "NHLSOpt.h"
 #include "RealPhoto.h"
 #include "envelope_system.h"
+#include "row_patterns.h"
 #include "triangular_schedule.h"
 
 namespace {
@@ -204,10 +205,42 @@ void SolveRow(const Triangle& t, bool upper, std::vector<double>& y, int k) {
   y[k] = upper ? (y[k] - sum) / t.val[t.ptr[k]] : y[k] - sum;
 }
 
-TEST(ParallelSolveTest, LevelSchedulesOfIrregularPatternsGiveTheSequentialBytes) {
-  const int n = 5000;
-  for (bool upper : {false, true}) {
-    const Triangle t = RandomTriangle(upper ? 11 : 12, n, upper);
+// The factors of a real picture's envelope system: a 9-point stencil, where the schedule takes
+// the picture rows in pairs.
+Triangle Factor(const CompRow_ILUPreconditioner_double& M, bool upper) {
+  const MV_Vector_int& ptr = upper ? M.u_rowptr() : M.l_rowptr();
+  const MV_Vector_int& ind = upper ? M.u_colind() : M.l_colind();
+  const MV_Vector_double& val = upper ? M.u_val() : M.l_val();
+  Triangle t;
+  t.ptr.assign(&ptr(0), &ptr(0) + ptr.size());
+  t.ind.assign(&ind(0), &ind(0) + ind.size());
+  t.val.assign(&val(0), &val(0) + val.size());
+  return t;
+}
+
+TEST(ParallelSolveTest, ScheduledTriangularSolvesGiveTheSequentialBytes) {
+  const EnvelopeSystem logo = BuildEnvelopeSystem("logo:", 128);
+  const int stencilRows = static_cast<int>(logo.b.size());
+  std::vector<int> r = logo.r, c = logo.c;
+  std::vector<double> v = logo.v;
+  const Coord_Mat_double A(stencilRows, stencilRows, static_cast<int>(v.size()), v.data(), r.data(),
+                           c.data(), 0);
+  const CompRow_ILUPreconditioner_double M{CompRow_Mat_double(A)};
+  struct Pattern {
+    const char* name;
+    Triangle t;
+    bool upper, pairs;
+  };
+  const Pattern patterns[] = {
+      {"irregular, forward", RandomTriangle(12, 5000, false), false, false},
+      {"irregular, backward", RandomTriangle(11, 5000, true), true, false},
+      {"logo: stencil, forward", Factor(M, false), false, true},
+      {"logo: stencil, backward", Factor(M, true), true, true},
+  };
+  for (const Pattern& pattern : patterns) {
+    const Triangle& t = pattern.t;
+    const bool upper = pattern.upper;
+    const int n = static_cast<int>(t.ptr.size()) - 1;
     std::vector<double> b(n);
     std::mt19937 gen(5);
     for (double& e : b) e = std::uniform_real_distribution<double>(-1.0, 1.0)(gen);
@@ -218,10 +251,12 @@ TEST(ParallelSolveTest, LevelSchedulesOfIrregularPatternsGiveTheSequentialBytes)
       for (int k = 0; k < n; k++) SolveRow(t, upper, one, k);
     }
     for (int threads : {2, 3, 8}) {
-      SCOPED_TRACE(std::string(upper ? "backward, " : "forward, ") + std::to_string(threads) +
-                   " threads");
+      SCOPED_TRACE(std::string(pattern.name) + ", " + std::to_string(threads) + " threads");
       sparse_detail::TriangularSchedule schedule(n, t.ptr.data(), t.ind.data(), upper, threads);
-      EXPECT_GT(schedule.Levels(), 1);
+      EXPECT_GT(schedule.Lines(), threads);
+      if (pattern.pairs) {
+        EXPECT_GT(schedule.PairLag(), 0);
+      }
       std::vector<double> many = b;
       int team = 0;
 #pragma omp parallel num_threads(threads)
@@ -238,6 +273,43 @@ TEST(ParallelSolveTest, LevelSchedulesOfIrregularPatternsGiveTheSequentialBytes)
       ASSERT_EQ(team, threads);
       EXPECT_EQ(std::memcmp(many.data(), one.data(), n * sizeof(double)), 0);
     }
+  }
+}
+
+// The columns by row pattern name every column of every row, where the rows have few patterns
+// (a real picture's stencil) and where they have too many (every row its own distance).
+TEST(ParallelSolveTest, RowPatternsGiveTheStoredColumns) {
+  const EnvelopeSystem logo = BuildEnvelopeSystem("logo:", 64);
+  std::vector<int> r = logo.r, c = logo.c;
+  std::vector<double> v = logo.v;
+  const int n = static_cast<int>(logo.b.size());
+  const CompRow_Mat_double stencil(
+      Coord_Mat_double(n, n, static_cast<int>(v.size()), v.data(), r.data(), c.data(), 0));
+  std::vector<int> farPtr{0}, farInd;
+  for (int k = 0; k < 600; k++) {
+    farInd.push_back(k / 2);
+    farInd.push_back(k);
+    farPtr.push_back(static_cast<int>(farInd.size()));
+  }
+  struct Pattern {
+    const char* name;
+    int n;
+    const int *ptr, *ind;
+    bool byPattern;
+  } patterns[] = {
+      {"logo: stencil", n, &stencil.row_ptr(0), &stencil.col_ind(0), true},
+      {"600 distinct rows", 600, farPtr.data(), farInd.data(), false},
+  };
+  for (const Pattern& p : patterns) {
+    SCOPED_TRACE(p.name);
+    const sparse_detail::RowPatterns rows(p.n, p.ptr, p.ind);
+    EXPECT_EQ(rows.Empty(), !p.byPattern);
+    int wrong = 0;
+    for (int k = 0; k < p.n; k++) {
+      const sparse_detail::RowColumns col = rows.Row(k, p.ptr[k]);
+      for (int e = p.ptr[k]; e < p.ptr[k + 1]; e++) wrong += col[e] != p.ind[e];
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

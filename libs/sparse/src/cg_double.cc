@@ -23,6 +23,7 @@
 #include "Coord_Mat_double.h"
 #include "FpTraps.h"
 #include "ILUPreconditioner_double.h"
+#include "row_patterns.h"
 #include "spblas.h"
 #include "triangular_schedule.h"
 
@@ -120,6 +121,8 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
                MV_Vector_double& r, MV_Vector_double& z, MV_Vector_double& p, MV_Vector_double& q,
                double rho, double pq, double normb, double resid, int threads, int& max_iter,
                double& tol) {
+  using sparse_detail::RowColumns;
+  using sparse_detail::RowPatterns;
   using sparse_detail::TriangularSchedule;
   const int n = r.size();
   double* const xv = &x(0);
@@ -137,6 +140,11 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   const double* const uv = &M.u_val()(0);
   const int* const uc = &M.u_colind()(0);
   const int* const up = &M.u_rowptr()(0);
+  // The columns of A and of the factors by row pattern: a coordinate matrix
+  // has none, its product is formed by the kernel (nor rows numbered from 1).
+  const RowPatterns aRows(as && ab == 0 ? n : 0, as, ci);
+  const RowPatterns lRows(n, lp, lc);
+  const RowPatterns uRows(n, up, uc);
   const int maxIterations = max_iter;
   const double tolerance = tol;
 
@@ -178,8 +186,9 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
         if (as) {
           for (int k = rowShare[t]; k < rowShare[t + 1]; k++) {
             double sum = 0.0;
-            const int end = as[k + 1] - ab;
-            for (int e = as[k] - ab; e < end; e++) sum += pv[ci[e]] * av[e];
+            const int first = as[k] - ab, end = as[k + 1] - ab;
+            const RowColumns col = aRows.Row(k, first);
+            for (int e = first; e < end; e++) sum += pv[col[e]] * av[e];
             qv[k] = sum;
           }
         } else if (t == 0) {
@@ -207,7 +216,8 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
         const double rk = rv[k] - qv[k] * alpha;
         rv[k] = rk;
         double sum = 0.0;
-        for (int e = lp[k]; e < lp[k + 1]; e++) sum += lv[e] * zv[lc[e]];
+        const RowColumns col = lRows.Row(k, lp[k]);
+        for (int e = lp[k]; e < lp[k + 1]; e++) sum += lv[e] * zv[col[e]];
         zv[k] = rk - sum;
       });
 #pragma omp barrier
@@ -216,7 +226,8 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
         upper->Run(t, [&](int k) {
           const int s = up[k];
           double sum = 0.0;
-          for (int e = s + 1; e < up[k + 1]; e++) sum += uv[e] * zv[uc[e]];
+          const RowColumns col = uRows.Row(k, s);
+          for (int e = s + 1; e < up[k + 1]; e++) sum += uv[e] * zv[col[e]];
           zv[k] = (zv[k] - sum) / uv[s];
         });
 #pragma omp barrier

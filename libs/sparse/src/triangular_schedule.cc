@@ -1,110 +1,152 @@
-// Chunks, levels, shares and waits of a parallel triangular solve.
+// Lines, chunks, shares and waits of a parallel triangular solve.
 #include "triangular_schedule.h"
 
 namespace sparse_detail {
 
 namespace {
 
-// A chunk spans about 1 / (kChunksPerBand * threads) of the band, the distance
-// between a row and the farthest row it reads. On a 2-D stencil numbered row by
-// row the band is one picture row, and a level then holds about 2 chunks per
-// thread: enough to keep every thread busy, few enough waits.
-const int kChunksPerBand = 4;
+// A chunk holds about 1 / (kChunksPerLinePerThread * threads) of a line: a
+// thread following another on the next line stays about two chunks behind, so
+// small chunks keep the pipeline short, and large ones keep the waits few.
+const long kChunksPerLinePerThread = 4;
 // Rows of a chunk: at least this, and a multiple of it, so that two threads
 // rarely write the same cache line of the solution.
-const int kChunkGrain = 8;
+const long kChunkGrain = 8;
+const long kMostChunkRows = 256;
+// How many rows the second line of a pair stays behind the rows it reads in
+// the first, beyond what it must: the two rows solved together should not be
+// waiting for each other.
+const long kPairSlack = 4;
 
 }  // namespace
 
 TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bool upper,
                                        int threads)
-    : n_(n), threads_(threads), upper_(upper), steps_(threads), progress_(new Progress[threads]) {
+    : n_(n),
+      threads_(threads),
+      upper_(upper),
+      steps_(threads),
+      progress_(new Progress<int>[threads]),
+      seen_(threads, std::vector<int>(threads, 0)) {
+  if (n <= 0) return;
+  // Position of row k in the sequential order.
+  auto position = [&](int k) { return upper ? n - 1 - k : k; };
   long band = 0;
   for (int k = 0; k < n; k++)
     for (int p = ptr[k]; p < ptr[k + 1]; p++) {
-      const long d = upper ? static_cast<long>(ind[p]) - k : static_cast<long>(k) - ind[p];
+      const long d = static_cast<long>(position(k)) - position(ind[p]);
       if (d > band) band = d;
     }
-  long chunk = band / (static_cast<long>(kChunksPerBand) * threads);
+  // How far past its own position in the line before a row reads, at most,
+  // with lines of `length` rows.
+  auto leadWith = [&](long length) {
+    long lead = 0;
+    for (int k = 0; k < n; k++) {
+      const long s = position(k);
+      const long lineStart = s - s % length;
+      for (int p = ptr[k]; p < ptr[k + 1]; p++) {
+        const long d = position(ind[p]);
+        if (d < lineStart && d >= lineStart - length &&
+            d - (lineStart - length) - s % length > lead)
+          lead = d - (lineStart - length) - s % length;
+      }
+    }
+    return lead;
+  };
+  // The line: the band, or one or two rows less. A 2-D stencil numbered row by
+  // row reaches back one picture row and one pixel, but a line that long
+  // drifts by a pixel a picture row, and its first row would then read the
+  // last row of the line before: the pipeline would stall a whole line. The
+  // length chosen is the one whose rows read least far ahead of their own
+  // position in the line before.
+  long line = 1, lead = -1;
+  for (long candidate = band; candidate >= 1 && candidate >= band - 2; candidate--) {
+    const long l = leadWith(candidate);
+    if (lead < 0 || l < lead) {
+      lead = l;
+      line = candidate;
+    }
+  }
+  // A pattern reaching far back would make one line of everything; shorter
+  // lines still give the right order, as every wait is for the rows read.
+  const long most = n / (2L * threads);
+  if (line > most) {
+    line = most > 0 ? most : 1;
+    lead = leadWith(line);
+  }
+  long chunk = line / (kChunksPerLinePerThread * threads);
   chunk = (chunk + kChunkGrain - 1) / kChunkGrain * kChunkGrain;
   if (chunk < kChunkGrain) chunk = kChunkGrain;
-  if (chunk > n) chunk = n > 0 ? n : 1;
+  if (chunk > kMostChunkRows) chunk = kMostChunkRows;
+  if (chunk > line) chunk = line;
   chunk_ = static_cast<int>(chunk);
-  const int chunks = (n + chunk_ - 1) / chunk_;
+  lines_ = static_cast<int>((n + line - 1) / line);
 
-  // Levels, in the order of the sequential solve: a chunk's dependencies come
-  // before it.
-  std::vector<int> level(chunks, 0);
-  auto forEachDependency = [&](int c, auto visit) {
-    const int first = c * chunk_;
-    const int last = first + chunk_ < n ? first + chunk_ : n;
-    for (int k = first; k < last; k++)
-      for (int p = ptr[k]; p < ptr[k + 1]; p++) {
-        const int d = ind[p] / chunk_;
-        if (d != c) visit(d);
-      }
+  // A row's sum waits for the row before it (through the entry of its left
+  // neighbour on a stencil), so one line at a time leaves the core idle
+  // most of the time. A thread takes the lines in pairs and solves a row of
+  // each in turn, the second line `lag` rows behind the first, whose rows it
+  // reads: two independent sums in flight. Lines that read far ahead in the
+  // line before are taken one by one.
+  const long lag = lead + kPairSlack;
+  const int perGroup = 4 * lag <= line ? 2 : 1;
+  lag_ = perGroup == 2 ? static_cast<int>(lag) : 0;
+  const long stepsPerGroup = (line + (perGroup - 1) * lag + chunk - 1) / chunk;
+
+  // Group, step and owner of the row at sequential position s.
+  auto groupOf = [&](long s) { return s / line / perGroup; };
+  auto stepOf = [&](long s) {
+    const long inGroup = s / line % perGroup;
+    return static_cast<int>(groupOf(s) * stepsPerGroup + (s % line + inGroup * lag) / chunk);
   };
-  for (int step = 0; step < chunks; step++) {
-    const int c = upper ? chunks - 1 - step : step;
-    int l = 0;
-    forEachDependency(c, [&](int d) {
-      if (level[d] + 1 > l) l = level[d] + 1;
-    });
-    level[c] = l;
-    if (l + 1 > levels_) levels_ = l + 1;
-  }
+  auto ownerOf = [&](long group) { return static_cast<int>(group % threads); };
 
-  // Owners by position within the band.
-  const long period = band > 0 ? band : 1;
-  std::vector<int> owner(chunks);
-  for (int c = 0; c < chunks; c++)
-    owner[c] = static_cast<int>(static_cast<long>(c) * chunk_ % period * threads / period);
-
-  // Each thread's chunks by level, ascending within a level.
-  std::vector<int> start(levels_ + 1, 0);
-  for (int c = 0; c < chunks; c++) start[level[c] + 1]++;
-  for (int l = 0; l < levels_; l++) start[l + 1] += start[l];
-  std::vector<int> order(chunks);
-  {
-    std::vector<int> cursor(start.begin(), start.end() - 1);
-    for (int c = 0; c < chunks; c++) order[cursor[level[c]]++] = c;
-  }
-
-  // Steps and waits. A dependency owned by the same thread is met by the order
-  // of its own steps; a wait already made for an earlier step is not repeated.
-  std::vector<int> waited(static_cast<std::size_t>(threads) * threads, -1);
+  // The steps in sequential order; a thread's waits are kept only when they
+  // ask for more than it has already waited for.
+  std::vector<int> waited(static_cast<std::size_t>(threads) * threads, 0);
   std::vector<int> need(threads);
-  std::vector<int> mine, later;
-  for (int l = 0; l < levels_; l++) {
-    for (int t = 0; t < threads; t++) {
-      mine.clear();
-      later.clear();
-      for (int q = start[l]; q < start[l + 1]; q++) {
-        const int c = order[q];
-        if (owner[c] != t) continue;
-        bool foreign = false;
-        forEachDependency(c, [&](int d) { foreign = foreign || owner[d] != t; });
-        (foreign ? later : mine).push_back(c);
+  const long groups = (lines_ + perGroup - 1) / perGroup;
+  for (long g = 0; g < groups; g++) {
+    const int t = ownerOf(g);
+    for (long j = 0; j < stepsPerGroup; j++) {
+      Step step{static_cast<int>(g * stepsPerGroup + j), {0, 0}, {0, 0}, {0, 0}, 0, 0};
+      bool empty = true;
+      for (int h = 0; h < perGroup; h++) {
+        const long lineStart = (g * perGroup + h) * line;
+        const long base = lineStart + j * chunk - h * lag;
+        long lo = base > lineStart ? base : lineStart;
+        long hi = base + chunk < lineStart + line ? base + chunk : lineStart + line;
+        if (hi > n) hi = n;
+        if (lo >= hi) lo = hi = base;
+        step.base[h] = static_cast<int>(base);
+        step.lo[h] = static_cast<int>(lo);
+        step.hi[h] = static_cast<int>(hi);
+        empty = empty && lo == hi;
       }
-      mine.insert(mine.end(), later.begin(), later.end());
-      for (std::size_t i = 0; i < mine.size(); i++) {
-        const int c = mine[i];
-        for (int u = 0; u < threads; u++) need[u] = -1;
-        forEachDependency(c, [&](int d) {
-          const int u = owner[d];
-          if (u != t && level[d] > need[u]) need[u] = level[d];
-        });
-        const int waitBegin = static_cast<int>(waits_.size());
-        for (int u = 0; u < threads; u++) {
-          int& done = waited[static_cast<std::size_t>(t) * threads + u];
-          if (need[u] > done) {
-            waits_.push_back({u, need[u]});
-            done = need[u];
+      if (empty) continue;
+      for (int u = 0; u < threads; u++) need[u] = 0;
+      for (int h = 0; h < perGroup; h++)
+        for (long s = step.lo[h]; s < step.hi[h]; s++) {
+          const int k = upper ? static_cast<int>(n - 1 - s) : static_cast<int>(s);
+          for (int p = ptr[k]; p < ptr[k + 1]; p++) {
+            const long d = position(ind[p]);
+            // Rows of the thread's own groups come first in its own order.
+            const long dg = groupOf(d);
+            const int u = ownerOf(dg);
+            if (u == t) continue;
+            if (stepOf(d) + 1 > need[u]) need[u] = stepOf(d) + 1;
           }
         }
-        steps_[t].push_back(
-            {c, waitBegin, static_cast<int>(waits_.size()), i + 1 == mine.size() ? l : -1});
+      step.waitBegin = static_cast<int>(waits_.size());
+      for (int u = 0; u < threads; u++) {
+        int& already = waited[static_cast<std::size_t>(t) * threads + u];
+        if (need[u] > already) {
+          waits_.push_back({u, need[u]});
+          already = need[u];
+        }
       }
+      step.waitEnd = static_cast<int>(waits_.size());
+      steps_[t].push_back(step);
     }
   }
 }

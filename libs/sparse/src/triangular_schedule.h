@@ -1,17 +1,21 @@
 // Parallel order of a sparse triangular solve for a team of a fixed size.
 //
-// The rows are cut into chunks of consecutive rows. A chunk depends on the
-// chunks holding the rows its rows read; its level is one more than the
-// highest level it depends on, so the chunks of one level only need earlier
-// levels. A chunk belongs to the thread given by its position within the band
-// (the distance between a row and the farthest row it reads): on a 2-D
-// stencil numbered row by row that is a band of picture columns, so a thread
-// reads back mostly what it wrote itself one picture row before. Each thread
-// runs its chunks level by level; instead of a barrier after every level, a
-// chunk waits only for the threads that own what it reads, and only up to the
-// level it needs (each thread publishes how many levels it has completed).
-// Within a level a thread first runs the chunks that need nothing from other
-// threads, so that the others' rows arrive while it works.
+// The rows, taken in the order of the sequential solve (ascending for a
+// forward, descending for a backward solve), are cut into lines of `band`
+// rows, the distance between a row and the farthest row it reads, and each
+// line into chunks of consecutive rows. On a 2-D stencil numbered row by row a
+// line is about one picture row, and a row reads only its own line and the
+// line before, a few rows past its own position there. The lines go to the
+// threads in pairs, in turn, so that the threads form a pipeline: while one
+// solves a pair, the next follows a couple of chunks behind on the following
+// pair. Within a pair a thread solves a row of each line in turn, the second
+// line a few rows behind the first, so that two independent sums are in
+// flight (a row's sum waits for the row before it). A step waits only for the
+// owners of the rows it reads, and only until they have completed the step
+// holding that row (each thread publishes how far it has come in the
+// sequential order of steps); since every thread runs its steps in that order
+// and a step reads only earlier ones, the earliest unfinished step can always
+// run.
 //
 // Every row is solved by one thread with the operations of the sequential
 // solve, so the solution is bit for bit the sequential one whatever the timing;
@@ -19,11 +23,10 @@
 #ifndef TRIANGULAR_SCHEDULE_H
 #define TRIANGULAR_SCHEDULE_H
 
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
+
+#include "spin_wait.h"
 
 namespace sparse_detail {
 
@@ -35,75 +38,58 @@ class TriangularSchedule {
   TriangularSchedule(int n, const int* ptr, const int* ind, bool upper, int threads);
 
   int Threads() const { return threads_; }
-  int Levels() const { return levels_; }
+  int Lines() const { return lines_; }
   int ChunkRows() const { return chunk_; }
+  // Rows the second line of a pair runs behind the first; 0 without pairs.
+  int PairLag() const { return lag_; }
 
   // Before a solve: thread t marks that it has done nothing yet. A barrier
   // must separate every thread's Start from any thread's Run.
   void Start(int t) { progress_[t].done.store(0, std::memory_order_relaxed); }
 
-  // Thread t of the team runs row(k) for each row of its share: a forward
-  // chunk in ascending, a backward one in descending row order. The solve is
-  // complete once every thread has returned (a barrier after Run).
+  // Thread t of the team runs row(k) for each row of its share, each chunk in
+  // the order of the sequential solve. The solve is complete once every thread
+  // has returned (a barrier after Run).
   template <class RowOp>
   void Run(int t, RowOp row) {
+    std::vector<int>& seen = seen_[t];
+    for (int& s : seen) s = 0;
     for (const Step& step : steps_[t]) {
-      for (int w = step.waitBegin; w < step.waitEnd; w++) WaitFor(waits_[w]);
-      const int first = step.chunk * chunk_;
-      const int last = first + chunk_ < n_ ? first + chunk_ : n_;
-      if (upper_) {
-        for (int k = last - 1; k >= first; k--) row(k);
-      } else {
-        for (int k = first; k < last; k++) row(k);
+      for (int w = step.waitBegin; w < step.waitEnd; w++) {
+        const Wait& wait = waits_[w];
+        if (seen[wait.thread] < wait.done)
+          seen[wait.thread] = WaitUntilAtLeast(progress_[wait.thread].done, wait.done);
       }
-      if (step.completes >= 0)
-        progress_[t].done.store(step.completes + 1, std::memory_order_release);
+      // The rows of the step's two lines in turn, each line's in the
+      // sequential order; the second line may be empty.
+      for (int i = 0; i < chunk_; i++)
+        for (int h = 0; h < 2; h++) {
+          const int s = step.base[h] + i;
+          if (s >= step.lo[h] && s < step.hi[h]) row(upper_ ? n_ - 1 - s : s);
+        }
+      progress_[t].done.store(step.chunk + 1, std::memory_order_release);
     }
   }
 
  private:
-  // One chunk, after the waits waits_[waitBegin .. waitEnd - 1]; completes is
-  // the level it completes for its thread, or -1.
+  // One chunk of each line of a group (one or two lines), after the waits
+  // waits_[waitBegin .. waitEnd - 1]: of line h the rows at the sequential
+  // positions lo[h] .. hi[h] - 1, position base[h] + i solved in turn i.
   struct Step {
-    int chunk, waitBegin, waitEnd, completes;
+    int chunk, base[2], lo[2], hi[2], waitBegin, waitEnd;
   };
-  // Until thread `thread` has completed level `level`.
+  // Until thread `thread` has completed `done` chunks of the sequential order.
   struct Wait {
-    int thread, level;
+    int thread, done;
   };
-  struct alignas(64) Progress {
-    std::atomic<int> done{0};
-  };
-
-  static void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-
-  void WaitFor(const Wait& w) const {
-    const std::atomic<int>& done = progress_[w.thread].done;
-    int spins = 0;
-    while (done.load(std::memory_order_acquire) <= w.level) {
-      // A wait outlasting a few microseconds means that the owner of the
-      // awaited rows is not running, as when there are more threads than free
-      // cores: give it the core, and after a while stop competing for it.
-      ++spins;
-      if (spins <= 1000) {
-        Pause();
-      } else if (spins <= 1100) {
-        std::this_thread::yield();
-      } else {
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-      }
-    }
-  }
-
-  int n_, chunk_, threads_, levels_ = 0;
+  int n_, chunk_ = 1, threads_, lines_ = 0, lag_ = 0;
   bool upper_;
   std::vector<std::vector<Step>> steps_;
   std::vector<Wait> waits_;
-  std::unique_ptr<Progress[]> progress_;
+  std::unique_ptr<Progress<int>[]> progress_;
+  // Per thread, the progress of every other thread last seen: a wait already
+  // met by what was seen needs no look at the other thread's counter.
+  std::vector<std::vector<int>> seen_;
 };
 
 }  // namespace sparse_detail
