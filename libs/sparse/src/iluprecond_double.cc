@@ -246,7 +246,8 @@ struct RowElimination {
 // the sequential one. While one thread makes the schedule, another eliminates
 // the first rows in sequential order, as many as it gets through (how many
 // decides only which thread computes a row, never how); the schedule then
-// skips them.
+// skips them. (Making the schedule costs about as much as eliminating every
+// row on one thread, so the leading thread often gets through most of them.)
 //
 // Sequentially the first row with a zero pivot is reported and nothing after
 // it is computed. Here rows run out of order, so each failure is recorded and
@@ -295,11 +296,15 @@ int ParallelElimination(const RowElimination& rows, int n, int threads) {
       leading = i;
     }
 #pragma omp barrier
-    schedule->Start(t);
+    // Should the leading thread have got through every row, the schedule has
+    // nothing left to run.
+    if (leading < n) {
+      schedule->Start(t);
 #pragma omp barrier
-    schedule->Run(t, [&](int i) {
-      if (i >= leading) row(i);
-    });
+      schedule->Run(t, [&](int i) {
+        if (i >= leading) row(i);
+      });
+    }
     raised |= fetestexcept(traps);
   }
   return raised ? -1 : firstFailure;
