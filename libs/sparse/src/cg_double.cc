@@ -15,6 +15,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -140,11 +141,6 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   const double* const uv = &M.u_val()(0);
   const int* const uc = &M.u_colind()(0);
   const int* const up = &M.u_rowptr()(0);
-  // The columns of A and of the factors by row pattern: a coordinate matrix
-  // has none, its product is formed by the kernel (nor rows numbered from 1).
-  const RowPatterns aRows(as && ab == 0 ? n : 0, as, ci);
-  const RowPatterns lRows(n, lp, lc);
-  const RowPatterns uRows(n, up, uc);
   const int maxIterations = max_iter;
   const double tolerance = tol;
 
@@ -152,9 +148,28 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   double pqShared = pq, rrShared = 0.0, rzShared = 0.0;
   int result = 1, iterations = 0;
   double finalResid = resid;
-  // Made for the team asked for; remade inside should the runtime give fewer.
-  std::unique_ptr<TriangularSchedule> lower(new TriangularSchedule(n, lp, lc, false, threads));
-  std::unique_ptr<TriangularSchedule> upper(new TriangularSchedule(n, up, uc, true, threads));
+  // The schedules, made for the team asked for (remade inside should the
+  // runtime give fewer), and the columns of A and of the factors by row
+  // pattern (a coordinate matrix has none, its product is formed by the
+  // kernel, nor have rows numbered from 1): five independent parts, each a
+  // pass over a pattern, made side by side.
+  std::unique_ptr<TriangularSchedule> lower, upper;
+  std::unique_ptr<RowPatterns> aRows, lRows, uRows;
+  std::exception_ptr failure;
+#pragma omp parallel for schedule(static, 1) num_threads(threads < 5 ? threads : 5)
+  for (int part = 0; part < 5; part++) {
+    try {
+      if (part == 0) lower.reset(new TriangularSchedule(n, lp, lc, false, threads));
+      if (part == 1) upper.reset(new TriangularSchedule(n, up, uc, true, threads));
+      if (part == 2) aRows.reset(new RowPatterns(as && ab == 0 ? n : 0, as, ci));
+      if (part == 3) lRows.reset(new RowPatterns(n, lp, lc));
+      if (part == 4) uRows.reset(new RowPatterns(n, up, uc));
+    } catch (...) {
+#pragma omp critical(cg_setup_failure)
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
   std::vector<int> rowShare(threads + 1);
   for (int s = 0; s <= threads; s++) rowShare[s] = ShareStart(n, s, threads);
   const int traps = fegetexcept();
@@ -187,7 +202,7 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
           for (int k = rowShare[t]; k < rowShare[t + 1]; k++) {
             double sum = 0.0;
             const int first = as[k] - ab, end = as[k + 1] - ab;
-            const RowColumns col = aRows.Row(k, first);
+            const RowColumns col = aRows->Row(k, first);
             for (int e = first; e < end; e++) sum += pv[col[e]] * av[e];
             qv[k] = sum;
           }
@@ -216,7 +231,7 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
         const double rk = rv[k] - qv[k] * alpha;
         rv[k] = rk;
         double sum = 0.0;
-        const RowColumns col = lRows.Row(k, lp[k]);
+        const RowColumns col = lRows->Row(k, lp[k]);
         for (int e = lp[k]; e < lp[k + 1]; e++) sum += lv[e] * zv[col[e]];
         zv[k] = rk - sum;
       });
@@ -226,7 +241,7 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
         upper->Run(t, [&](int k) {
           const int s = up[k];
           double sum = 0.0;
-          const RowColumns col = uRows.Row(k, s);
+          const RowColumns col = uRows->Row(k, s);
           for (int e = s + 1; e < up[k + 1]; e++) sum += uv[e] * zv[col[e]];
           zv[k] = (zv[k] - sum) / uv[s];
         });

@@ -26,8 +26,7 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
       threads_(threads),
       upper_(upper),
       steps_(threads),
-      progress_(new Progress<int>[threads]),
-      seen_(threads, std::vector<int>(threads, 0)) {
+      progress_(new Progress<int>[threads]) {
   if (n <= 0) return;
   // Position of row k in the sequential order.
   auto position = [&](int k) { return upper ? n - 1 - k : k; };
@@ -38,17 +37,17 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
       if (d > band) band = d;
     }
   // How far past its own position in the line before a row reads, at most,
-  // with lines of `length` rows.
+  // with lines of `length` rows. The rows go in sequential order, their
+  // line's start kept up to date as they go.
   auto leadWith = [&](long length) {
-    long lead = 0;
-    for (int k = 0; k < n; k++) {
-      const long s = position(k);
-      const long lineStart = s - s % length;
+    long lead = 0, lineStart = 0;
+    for (long s = 0; s < n; s++) {
+      if (s - lineStart == length) lineStart = s;
+      const int k = upper ? static_cast<int>(n - 1 - s) : static_cast<int>(s);
+      const long before = lineStart - length, at = s - lineStart;
       for (int p = ptr[k]; p < ptr[k + 1]; p++) {
         const long d = position(ind[p]);
-        if (d < lineStart && d >= lineStart - length &&
-            d - (lineStart - length) - s % length > lead)
-          lead = d - (lineStart - length) - s % length;
+        if (d < lineStart && d >= before && d - before - at > lead) lead = d - before - at;
       }
     }
     return lead;
@@ -93,13 +92,24 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
   lag_ = perGroup == 2 ? static_cast<int>(lag) : 0;
   const long stepsPerGroup = (line + (perGroup - 1) * lag + chunk - 1) / chunk;
 
-  // Group, step and owner of the row at sequential position s.
-  auto groupOf = [&](long s) { return s / line / perGroup; };
-  auto stepOf = [&](long s) {
-    const long inGroup = s / line % perGroup;
-    return static_cast<int>(groupOf(s) * stepsPerGroup + (s % line + inGroup * lag) / chunk);
-  };
   auto ownerOf = [&](long group) { return static_cast<int>(group % threads); };
+  const long groupRows = line * perGroup;
+  // The step of the row at sequential position d, of the group `group` that
+  // starts at groupStart or of one before: the group it is found in is left
+  // in `group`. Rows read are mostly in the group just before.
+  auto stepBefore = [&](long d, long& group, long groupStart) {
+    if (d < groupStart - 2 * groupRows) {
+      group = d / groupRows;
+      groupStart = group * groupRows;
+    }
+    while (d < groupStart) {
+      group--;
+      groupStart -= groupRows;
+    }
+    const long inGroup = d - groupStart;
+    const long h = inGroup >= line ? 1 : 0;
+    return static_cast<int>(group * stepsPerGroup + (inGroup - h * line + h * lag) / chunk);
+  };
 
   // The steps in sequential order; a thread's waits are kept only when they
   // ask for more than it has already waited for.
@@ -130,11 +140,12 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
           const int k = upper ? static_cast<int>(n - 1 - s) : static_cast<int>(s);
           for (int p = ptr[k]; p < ptr[k + 1]; p++) {
             const long d = position(ind[p]);
-            // Rows of the thread's own groups come first in its own order.
-            const long dg = groupOf(d);
-            const int u = ownerOf(dg);
-            if (u == t) continue;
-            if (stepOf(d) + 1 > need[u]) need[u] = stepOf(d) + 1;
+            // Rows of the step's own group come first in its own order.
+            if (d >= g * groupRows) continue;
+            long group = g - 1;
+            const int step = stepBefore(d, group, (g - 1) * groupRows);
+            const int u = ownerOf(group);
+            if (u != t && step + 1 > need[u]) need[u] = step + 1;
           }
         }
       step.waitBegin = static_cast<int>(waits_.size());

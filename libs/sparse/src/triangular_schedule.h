@@ -52,8 +52,10 @@ class TriangularSchedule {
   // has returned (a barrier after Run).
   template <class RowOp>
   void Run(int t, RowOp row) {
-    std::vector<int>& seen = seen_[t];
-    for (int& s : seen) s = 0;
+    // The progress of every other thread last seen: a wait already met by
+    // what was seen needs no look at the other thread's counter. The thread's
+    // own, so that no other thread's writes share its cache lines.
+    std::vector<int> seen(threads_, 0);
     for (const Step& step : steps_[t]) {
       for (int w = step.waitBegin; w < step.waitEnd; w++) {
         const Wait& wait = waits_[w];
@@ -87,9 +89,6 @@ class TriangularSchedule {
   std::vector<std::vector<Step>> steps_;
   std::vector<Wait> waits_;
   std::unique_ptr<Progress<int>[]> progress_;
-  // Per thread, the progress of every other thread last seen: a wait already
-  // met by what was seen needs no look at the other thread's counter.
-  std::vector<std::vector<int>> seen_;
 };
 
 }  // namespace sparse_detail
