@@ -353,6 +353,9 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
   std::vector<double>().swap(Vals);
   CoordTime.Stop();
 
+  // The factorisation and the solve run on the solver's team.
+  const int Given = omp_get_max_threads();
+  omp_set_num_threads(Threads);
   std::unique_ptr<CompRow_ILUPreconditioner_double> M;
   {
     ScopedTimer IluTime(TimingOf(Report, &SolveReport::ConvertIluSeconds));
@@ -363,8 +366,6 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
   int MaxIter = CgIterationLimit;
   double Tol = CgTolerance;
   ScopedTimer CgTime(TimingOf(Report, &SolveReport::CgSeconds));
-  const int Given = omp_get_max_threads();
-  omp_set_num_threads(Threads);
   const int Result = CG(A, x, b, *M, MaxIter, Tol);
   omp_set_num_threads(Given);
   CgTime.Stop();

@@ -211,10 +211,15 @@ void BM_Eigen_RowMajorProduct(benchmark::State& state) {
 
 void BM_IluBuild(benchmark::State& state) {
   Problem& p = Get(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(threads);
   for (auto _ : state) {
     CompRow_ILUPreconditioner_double M(*p.R);
     benchmark::DoNotOptimize(&M);
   }
+  omp_set_num_threads(before);
+  state.counters["threads"] = threads;
   Describe(state, p);
 }
 
@@ -358,7 +363,10 @@ BENCHMARK(BM_CoordKernel) SIZES;
 BENCHMARK(BM_CompRowProduct) SIZES;
 BENCHMARK(BM_CompRowKernel) SIZES;
 BENCHMARK(BM_Eigen_RowMajorProduct) SIZES;
-BENCHMARK(BM_IluBuild) SIZES;
+BENCHMARK(BM_IluBuild)
+    ->ArgsProduct({{512, 1024}, {1, 2, 4, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Eigen_IncompleteLUT_Build) SIZES;
 BENCHMARK(BM_IluSolve) SIZES;
 BENCHMARK(BM_Eigen_TriangularSolves) SIZES;

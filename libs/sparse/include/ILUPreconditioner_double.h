@@ -6,6 +6,10 @@
 // A must be square and store its diagonal in every row (column); a missing
 // diagonal entry or a zero pivot ends the process with a message naming the
 // row (column), so that no solve ever divides by zero.
+//
+// The row-oriented factors of a large system are built on the calling
+// thread's OpenMP team (omp_get_max_threads() threads at most); the factors,
+// the messages and the row they name are those of one thread.
 #ifndef ILUPRECONDITIONER_DOUBLE_H
 #define ILUPRECONDITIONER_DOUBLE_H
 
