@@ -26,6 +26,7 @@
 #include "ILUPreconditioner_double.h"
 #include "row_patterns.h"
 #include "spblas.h"
+#include "team_size.h"
 #include "triangular_schedule.h"
 
 namespace {
@@ -74,23 +75,8 @@ void SolveUpperInPlace(const CompRow_ILUPreconditioner_double& M, MV_Vector_doub
           n, 0.0, &z(0) + 1, n, nullptr, n);
 }
 
-// Below this many rows per thread the waits between the steps of an iteration
-// cost more than the rows: smaller systems are solved on fewer threads, the
-// smallest on the calling thread alone.
-const int kMinRowsPerThread = 2048;
-
-// Threads for a system of n rows: the team size of the caller's next parallel
-// region, as far as the rows justify it.
-int TeamSize(int n) {
-  const int most = omp_get_max_threads();
-  const int useful = n / kMinRowsPerThread;
-  return useful < most ? (useful > 1 ? useful : 1) : most;
-}
-
-// First of the `parts` contiguous shares of `count` items that share t starts at.
-int ShareStart(int count, int t, int parts) {
-  return static_cast<int>(static_cast<long>(count) * t / parts);
-}
+using sparse_detail::ShareStart;
+using sparse_detail::TeamSize;
 
 // The rows of A as the parallel product reads them: row k's terms are
 // val[start[k] - base .. start[k + 1] - base - 1] at the columns col[...], in

@@ -20,6 +20,7 @@
 #include "ILUPreconditioner_double.h"
 #include "sparse_error.h"
 #include "spblas.h"
+#include "team_size.h"
 #include "triangular_schedule.h"
 
 using sparse_detail::AdvancedByOne;
@@ -62,23 +63,8 @@ struct Factor {
   int& nz;
 };
 
-// Below this many rows per thread the waits between the chunks of the
-// elimination cost more than the rows: smaller systems are factored on fewer
-// threads, the smallest on the calling thread alone (as the solver does).
-const int kMinRowsPerThread = 2048;
-
-// Threads for a factorisation of n lines: the team size of the caller's next
-// parallel region, as far as the lines justify it.
-int TeamSize(int n) {
-  const int most = omp_get_max_threads();
-  const int useful = n / kMinRowsPerThread;
-  return useful < most ? (useful > 1 ? useful : 1) : most;
-}
-
-// First of the `parts` contiguous shares of `count` items that share t starts at.
-int ShareStart(int count, int t, int parts) {
-  return static_cast<int>(static_cast<long>(count) * t / parts);
-}
+using sparse_detail::ShareStart;
+using sparse_detail::TeamSize;
 
 // Runs body(s) for each of `parts` shares, on a team of `parts` threads when
 // there is more than one (each share on one thread, whatever team is given).
