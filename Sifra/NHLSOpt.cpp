@@ -227,18 +227,19 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
       ValsB[eB++] = 1.0;
     }
   };
-  const auto Size = [&S, &StartA, &StartB, Shares] {
-    S.A.Rows.resize(StartA[Shares]);
-    S.A.Cols.resize(StartA[Shares]);
-    S.A.Vals.resize(StartA[Shares]);
-    S.B.Rows.resize(StartB[Shares]);
-    S.B.Cols.resize(StartB[Shares]);
-    S.B.Vals.resize(StartB[Shares]);
+  // Array a of the six (rows, columns, values of A, then of B) at its final size.
+  const int Arrays = 6;
+  const auto Size = [&S, &StartA, &StartB, Shares](int a) {
+    EnvelopeTriplets& T = a < 3 ? S.A : S.B;
+    const std::size_t Entries = a < 3 ? StartA[Shares] : StartB[Shares];
+    if (a % 3 == 0) T.Rows.resize(Entries);
+    if (a % 3 == 1) T.Cols.resize(Entries);
+    if (a % 3 == 2) T.Vals.resize(Entries);
   };
   if (Shares <= 1) {
     CountShare(0);
     StartShares();
-    Size();
+    for (int a = 0; a < Arrays; ++a) Size(a);
     FillShare(0);
     return S;
   }
@@ -264,21 +265,8 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
       TouchPages(S.B.Vals.data(), StartB[s], StartB[s + 1]);
     }
     // Each array is sized on a thread of its own: the sizing writes every entry once more.
-#pragma omp sections
-    {
-#pragma omp section
-      S.A.Rows.resize(StartA[Shares]);
-#pragma omp section
-      S.A.Cols.resize(StartA[Shares]);
-#pragma omp section
-      S.A.Vals.resize(StartA[Shares]);
-#pragma omp section
-      S.B.Rows.resize(StartB[Shares]);
-#pragma omp section
-      S.B.Cols.resize(StartB[Shares]);
-#pragma omp section
-      S.B.Vals.resize(StartB[Shares]);
-    }
+#pragma omp for schedule(static, 1)
+    for (int a = 0; a < Arrays; ++a) Size(a);
 #pragma omp for schedule(static)
     for (int s = 0; s < Shares; ++s) FillShare(s);
   }

@@ -226,7 +226,7 @@ struct RowElimination {
   }
 };
 
-// The elimination of the n rows on `threads` threads, in the forward level
+// The elimination of the n rows on `threads` threads, in the forward
 // schedule of L's pattern: a row runs once the rows of its L entries are
 // done, with the operations of the sequential elimination, so every value is
 // the sequential one. While one thread makes the schedule, another eliminates

@@ -143,9 +143,9 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
             // Rows of the step's own group come first in its own order.
             if (d >= g * groupRows) continue;
             long group = g - 1;
-            const int step = stepBefore(d, group, (g - 1) * groupRows);
+            const int read = stepBefore(d, group, (g - 1) * groupRows);
             const int u = ownerOf(group);
-            if (u != t && step + 1 > need[u]) need[u] = step + 1;
+            if (u != t && read + 1 > need[u]) need[u] = read + 1;
           }
         }
       step.waitBegin = static_cast<int>(waits_.size());

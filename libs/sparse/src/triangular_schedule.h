@@ -39,7 +39,6 @@ class TriangularSchedule {
 
   int Threads() const { return threads_; }
   int Lines() const { return lines_; }
-  int ChunkRows() const { return chunk_; }
   // Rows the second line of a pair runs behind the first; 0 without pairs.
   int PairLag() const { return lag_; }
 
@@ -47,7 +46,7 @@ class TriangularSchedule {
   // must separate every thread's Start from any thread's Run.
   void Start(int t) { progress_[t].done.store(0, std::memory_order_relaxed); }
 
-  // Thread t of the team runs row(k) for each row of its share, each chunk in
+  // Thread t of the team runs row(k) for each row of its share, each step in
   // the order of the sequential solve. The solve is complete once every thread
   // has returned (a barrier after Run).
   template <class RowOp>
@@ -80,7 +79,8 @@ class TriangularSchedule {
   struct Step {
     int chunk, base[2], lo[2], hi[2], waitBegin, waitEnd;
   };
-  // Until thread `thread` has completed `done` chunks of the sequential order.
+  // Until thread `thread` has completed the steps before step `done` of the
+  // sequential order.
   struct Wait {
     int thread, done;
   };
