@@ -6,8 +6,8 @@
 // writes it as FOLDER/picture.png, and decomposes its log luminance as the decomposer does. It
 // dumps both systems (lower, upper) of the first fit (mode 1, sift 1) and of the first fit of mode
 // LATER_MODE (window 2^k + 1, fewer extrema) as FOLDER/m<k>s1-<lower|upper>.sys, with a .txt
-// beside each saying where it comes from. The fits run on THREADS threads (default 6); the
-// systems are the same on any number.
+// beside each saying where it comes from. The fits run on THREADS threads (default 2: the two
+// systems side by side); the systems are the same on any number.
 //
 // The systems are rebuilt from the fit's own inputs: the signal the sifting hands the fit, the
 // marks, the extrema of the input at the fit's window, and the very draws the fit took (the
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     const int size = std::atoi(argv[2]);
     const int laterMode = std::atoi(argv[3]);
     const std::string folder = argv[4];
-    const int threads = argc == 6 ? std::atoi(argv[5]) : 6;
+    const int threads = argc == 6 ? std::atoi(argv[5]) : 2;
     if (size < 16 || size > 8192)
       throw std::runtime_error(std::string(argv[2]) + ": size out of range");
     if (laterMode < 2 || laterMode > 8)

@@ -1,13 +1,37 @@
 // Solvers side by side on the envelope systems a decomposition builds: the decomposer's capped
-// CG and hypre's multigrid-preconditioned GMRES (structured PFMG, algebraic BoomerAMG), each on
-// the same dumped systems, on one thread and on all threads. See bench/README.md for how to run
-// it; the table of solvers is in solver_peer.cc.
+// CG and hypre's multigrid-preconditioned GMRES (structured PFMG, algebraic BoomerAMG), on the
+// same dumped systems, on one thread and on all threads. The table of solvers is in
+// solver_peer.cc; a new solver is one function and one row there.
+//
+// Running it (from the worktree, after the usual Release build):
+//
+//   build/bin/solver_peers_bench --benchmark_counters_tabular=true
+//   build/bin/solver_peers_bench --sizes=512,1024 --benchmark_filter=-boomeramg
+//
+// For each size (0.26, 1 and 4 MP by default) the first run makes the systems: dump_systems
+// scales the picture with ImageMagick, decomposes it as the decomposer does and dumps both
+// systems (lower, upper) of the first fit and of the later mode's first fit into
+// build/bench-data/solvers/<picture>-<size>-m<mode>/ (a few minutes at 4 MP, about 0.5 GB a
+// system there); later runs read them back. To make them alone:
+//
+//   mkdir -p build/bench-data/solvers/wizard-1024-m4
+//   build/bin/dump_systems wizard: 1024 4 build/bench-data/solvers/wizard-1024-m4
+//
+// Every row runs in a child process of its own. Its counters: setup_s (conversion, factors or
+// hierarchy), solve_s, iters, resid (||b - Ax|| / ||b|| of the iterate, computed here in double),
+// own_resid (what the solver says it reached), peak_MB and B_per_px (growth of the child's
+// resident set from the moment the solver's inputs are ready: VmHWM after the solve minus
+// VmRSS then, with the mark reset through /proc/self/clear_refs), outside (how far the iterate
+// leaves the range of the constraint values; the exact solution does not). The benchmark's time
+// is setup + solve. Debian's hypre is built without OpenMP: its rows run on one thread only;
+// MPI runs as a single process. BoomerAMG needs about 3 GB at 4 MP: leave it out with
+// --benchmark_filter=-2048/.*boomeramg where memory is short.
 //
 // Own flags (after Google Benchmark's):
 //   --sizes=512,1024,2048   picture sizes (the picture is scaled to size x size)
-//   --picture=wizard:       the ImageMagick picture
-//   --later-mode=4          the mode whose first fit gives the later, sparser systems
-//   --data=FOLDER           where the dumped systems are made and kept (default in the build tree)
+//   --picture=wizard:       the ImageMagick picture (a file or a built-in)
+//   --later-mode=4          the mode whose first fit gives the later systems
+//   --data=FOLDER           where the dumped systems are made and kept
 //   --threads=N             "all threads" (default: the hardware's count)
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -120,7 +144,7 @@ void EnsureSystems(int size) {
     const std::string log = folder + "/dump.log";
     if (std::freopen(log.c_str(), "w", stdout) == nullptr) _exit(127);
     execl(DUMP_SYSTEMS_EXE, DUMP_SYSTEMS_EXE, Settings().picture.c_str(), sizeText.c_str(),
-          mode.c_str(), folder.c_str(), "6", static_cast<char*>(nullptr));
+          mode.c_str(), folder.c_str(), "2", static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
