@@ -21,22 +21,22 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 template <typename T>
-void Append(Bytes& B, T V) {
-  unsigned char Raw[sizeof V];
-  std::memcpy(Raw, &V, sizeof V);
-  B.insert(B.end(), Raw, Raw + sizeof V);
+void Append(Bytes& b, T v) {
+  unsigned char raw[sizeof v];
+  std::memcpy(raw, &v, sizeof v);
+  b.insert(b.end(), raw, raw + sizeof v);
 }
 
-Bytes Grid(std::int32_t R, std::int32_t C, int Doubles) {
-  Bytes B;
-  Append(B, R);
-  Append(B, C);
-  for (int k = 0; k < Doubles; ++k) Append(B, double(k + 1));
-  return B;
+Bytes Grid(std::int32_t r, std::int32_t c, int doubles) {
+  Bytes b;
+  Append(b, r);
+  Append(b, c);
+  for (int k = 0; k < doubles; ++k) Append(b, double(k + 1));
+  return b;
 }
 
 TEST(GridFileReader, ShapesAndFailures) {
-  const GridFileState Ready = GridFileState::Ready, Malformed = GridFileState::Malformed;
+  const GridFileState ready = GridFileState::Ready, malformed = GridFileState::Malformed;
   struct Case {
     const char* Name;
     Bytes Content;
@@ -44,185 +44,185 @@ TEST(GridFileReader, ShapesAndFailures) {
     GridFileState PlaneState;  // a plane's
     std::string Reason;        // for the plane's reading
   };
-  Bytes OneShort = Grid(1, 1, 1);
-  OneShort.pop_back();
-  Bytes OneLong = Grid(1, 1, 1);
-  OneLong.push_back(0);
-  const Case Cases[] = {
-      {"2 x 3", Grid(2, 3, 6), Ready, Ready, ""},
-      {"1 x 1", Grid(1, 1, 1), Ready, Ready, ""},
-      {"one row", Grid(1, 5, 5), Ready, Ready, ""},
-      {"one column", Grid(5, 1, 5), Ready, Ready, ""},
+  Bytes oneShort = Grid(1, 1, 1);
+  oneShort.pop_back();
+  Bytes oneLong = Grid(1, 1, 1);
+  oneLong.push_back(0);
+  const Case cases[] = {
+      {"2 x 3", Grid(2, 3, 6), ready, ready, ""},
+      {"1 x 1", Grid(1, 1, 1), ready, ready, ""},
+      {"one row", Grid(1, 5, 5), ready, ready, ""},
+      {"one column", Grid(5, 1, 5), ready, ready, ""},
       // Where the two old readers differed: a grid without values is a grid for the grid
       // class (three empty rows read back as three empty rows) but never a plane.
-      {"3 x 0", Grid(3, 0, 0), Ready, Malformed, "no values"},
-      {"0 x 4", Grid(0, 4, 0), Ready, Malformed, "no values"},
-      {"0 x 0", Grid(0, 0, 0), Ready, Malformed, "no values"},
-      {"2^20 rows without columns", Grid(1 << 20, 0, 0), Ready, Malformed, "no values"},
-      {"more rows without columns", Grid((1 << 20) + 1, 0, 0), Malformed, Malformed, "no values"},
+      {"3 x 0", Grid(3, 0, 0), ready, malformed, "no values"},
+      {"0 x 4", Grid(0, 4, 0), ready, malformed, "no values"},
+      {"0 x 0", Grid(0, 0, 0), ready, malformed, "no values"},
+      {"2^20 rows without columns", Grid(1 << 20, 0, 0), ready, malformed, "no values"},
+      {"more rows without columns", Grid((1 << 20) + 1, 0, 0), malformed, malformed, "no values"},
       {"empty file", {}, GridFileState::Empty, GridFileState::Empty, "empty file"},
       {"shorter than the header",
        {2, 0, 0, 0, 3, 0},
-       Malformed,
-       Malformed,
+       malformed,
+       malformed,
        "shorter than its 8-byte header"},
-      {"negative rows", Grid(-1, 2, 2), Malformed, Malformed, "invalid size -1 x 2"},
-      {"negative columns", Grid(2, -1, 2), Malformed, Malformed, "invalid size 2 x -1"},
-      {"both negative", Grid(-1, -1, 1), Malformed, Malformed, "invalid size -1 x -1"},
-      {"product of 2^31", Grid(1 << 16, 1 << 15, 0), Malformed, Malformed,
+      {"negative rows", Grid(-1, 2, 2), malformed, malformed, "invalid size -1 x 2"},
+      {"negative columns", Grid(2, -1, 2), malformed, malformed, "invalid size 2 x -1"},
+      {"both negative", Grid(-1, -1, 1), malformed, malformed, "invalid size -1 x -1"},
+      {"product of 2^31", Grid(1 << 16, 1 << 15, 0), malformed, malformed,
        "invalid size 65536 x 32768"},
-      {"data shorter than announced", Grid(2, 3, 5), Malformed, Malformed,
+      {"data shorter than announced", Grid(2, 3, 5), malformed, malformed,
        "48 bytes where a 2 x 3 grid takes 56"},
-      {"data one byte short", OneShort, Malformed, Malformed,
+      {"data one byte short", oneShort, malformed, malformed,
        "15 bytes where a 1 x 1 grid takes 16"},
-      {"data longer than announced", Grid(1, 2, 3), Malformed, Malformed,
+      {"data longer than announced", Grid(1, 2, 3), malformed, malformed,
        "32 bytes where a 1 x 2 grid takes 24"},
-      {"one trailing byte", OneLong, Malformed, Malformed, "17 bytes where a 1 x 1 grid takes 16"},
+      {"one trailing byte", oneLong, malformed, malformed, "17 bytes where a 1 x 1 grid takes 16"},
   };
-  TempFolder Dir;
-  const std::string Path = Dir.File("g.bin");
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    WriteBytes(Path, C.Content);
-    GridFileReader Any;
-    EXPECT_EQ(Any.Open(Path), C.AnyState) << Any.Reason();
-    GridFileReader Plane;
-    EXPECT_EQ(Plane.Open(Path, GridShapes::WithValues), C.PlaneState);
-    EXPECT_EQ(Plane.Reason(), C.Reason);
-    if (C.AnyState == Ready) {
-      std::int32_t R, Cols;
-      std::memcpy(&R, C.Content.data(), 4);
-      std::memcpy(&Cols, C.Content.data() + 4, 4);
-      EXPECT_EQ(Any.Rows(), R);
-      EXPECT_EQ(Any.Cols(), Cols);
+  TempFolder dir;
+  const std::string path = dir.File("g.bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteBytes(path, c.Content);
+    GridFileReader any;
+    EXPECT_EQ(any.Open(path), c.AnyState) << any.Reason();
+    GridFileReader plane;
+    EXPECT_EQ(plane.Open(path, GridShapes::WithValues), c.PlaneState);
+    EXPECT_EQ(plane.Reason(), c.Reason);
+    if (c.AnyState == ready) {
+      std::int32_t r, cols;
+      std::memcpy(&r, c.Content.data(), 4);
+      std::memcpy(&cols, c.Content.data() + 4, 4);
+      EXPECT_EQ(any.Rows(), r);
+      EXPECT_EQ(any.Cols(), cols);
     } else {
-      EXPECT_EQ(Any.Rows(), 0);
-      EXPECT_EQ(Any.Cols(), 0);
+      EXPECT_EQ(any.Rows(), 0);
+      EXPECT_EQ(any.Cols(), 0);
     }
   }
 }
 
 TEST(GridFileReader, FilesThatCannotBeOpened) {
-  TempFolder Dir;
-  GridFileReader In;
-  EXPECT_EQ(In.Open(Dir.File("missing.bin")), GridFileState::CannotOpen);
-  EXPECT_EQ(In.Reason(), "No such file or directory");
+  TempFolder dir;
+  GridFileReader in;
+  EXPECT_EQ(in.Open(dir.File("missing.bin")), GridFileState::CannotOpen);
+  EXPECT_EQ(in.Reason(), "No such file or directory");
   // A reader opened again forgets the earlier file's shape.
-  WriteBytes(Dir.File("g.bin"), Grid(1, 2, 2));
-  ASSERT_EQ(In.Open(Dir.File("g.bin")), GridFileState::Ready);
-  EXPECT_EQ(In.Open(Dir.File("missing.bin")), GridFileState::CannotOpen);
-  EXPECT_EQ(In.Rows(), 0);
+  WriteBytes(dir.File("g.bin"), Grid(1, 2, 2));
+  ASSERT_EQ(in.Open(dir.File("g.bin")), GridFileState::Ready);
+  EXPECT_EQ(in.Open(dir.File("missing.bin")), GridFileState::CannotOpen);
+  EXPECT_EQ(in.Rows(), 0);
 }
 
 // The writer's bytes are the format's, every double bit for bit, and the reader gives them back.
 TEST(GridFileWriter, WritesTheFormatAndReadsBack) {
-  TempFolder Dir;
-  const std::string Path = Dir.File("w.bin");
-  const double Values[] = {-0.0,
+  TempFolder dir;
+  const std::string path = dir.File("w.bin");
+  const double values[] = {-0.0,
                            std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::max(),
                            1.0,
                            -2.5,
                            1e-310};
-  ASSERT_TRUE(WriteGridFile(Path, 2, 3, Values));
-  Bytes Expected;
-  Append(Expected, std::int32_t(2));
-  Append(Expected, std::int32_t(3));
-  for (double V : Values) Append(Expected, V);
-  EXPECT_EQ(ReadBytes(Path), Expected);
+  ASSERT_TRUE(WriteGridFile(path, 2, 3, values));
+  Bytes expected;
+  Append(expected, std::int32_t(2));
+  Append(expected, std::int32_t(3));
+  for (double v : values) Append(expected, v);
+  EXPECT_EQ(ReadBytes(path), expected);
 
-  GridFileReader In;
-  ASSERT_EQ(In.Open(Path), GridFileState::Ready);
-  double Back[6];
-  ASSERT_TRUE(In.ReadRows(Back, 2));
-  EXPECT_EQ(std::memcmp(Back, Values, sizeof Values), 0);
+  GridFileReader in;
+  ASSERT_EQ(in.Open(path), GridFileState::Ready);
+  double back[6];
+  ASSERT_TRUE(in.ReadRows(back, 2));
+  EXPECT_EQ(std::memcmp(back, values, sizeof values), 0);
 
   // Rows without columns are the 8-byte header.
-  ASSERT_TRUE(WriteGridFile(Path, 3, 0, nullptr));
-  EXPECT_EQ(ReadBytes(Path), Grid(3, 0, 0));
+  ASSERT_TRUE(WriteGridFile(path, 3, 0, nullptr));
+  EXPECT_EQ(ReadBytes(path), Grid(3, 0, 0));
   // A folder that is missing: nothing is made.
-  EXPECT_FALSE(WriteGridFile(Dir.File("no/such/folder.bin"), 1, 1, Values));
-  EXPECT_FALSE(std::filesystem::exists(Dir.File("no")));
+  EXPECT_FALSE(WriteGridFile(dir.File("no/such/folder.bin"), 1, 1, values));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
 }
 
 // A full device takes the header but not the values: the write fails, and the device is not
 // removed (only a regular file left partly written would be).
 TEST(GridFileWriter, AFailedWriteIsReported) {
-  std::vector<double> Values(1 << 16, 1.0);
-  EXPECT_FALSE(WriteGridFile("/dev/full", 256, 256, Values.data()));
+  std::vector<double> values(1 << 16, 1.0);
+  EXPECT_FALSE(WriteGridFile("/dev/full", 256, 256, values.data()));
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
 TEST(GridPlane, DisplayOrderAndRefusedValues) {
-  TempFolder Dir;
-  const std::string Path = Dir.File("p.bin");
+  TempFolder dir;
+  const std::string path = dir.File("p.bin");
   // 3 x 2: rows {1, 2}, {3, 4}, {5, 6}; the plane holds the bottom row first.
-  WriteBytes(Path, Grid(3, 2, 6));
-  GridFileReader In;
-  ASSERT_EQ(In.Open(Path, GridShapes::WithValues), GridFileState::Ready);
-  const GridPlane P = ReadGridPlane(In);
-  ASSERT_EQ(P.State, PlaneState::Read);
-  EXPECT_EQ(P.Rows, 3);
-  EXPECT_EQ(P.Cols, 2);
-  const float Want[] = {5, 6, 3, 4, 1, 2};
-  EXPECT_EQ(std::memcmp(P.Values.get(), Want, sizeof Want), 0);
+  WriteBytes(path, Grid(3, 2, 6));
+  GridFileReader in;
+  ASSERT_EQ(in.Open(path, GridShapes::WithValues), GridFileState::Ready);
+  const GridPlane p = ReadGridPlane(in);
+  ASSERT_EQ(p.State, PlaneState::Read);
+  EXPECT_EQ(p.Rows, 3);
+  EXPECT_EQ(p.Cols, 2);
+  const float want[] = {5, 6, 3, 4, 1, 2};
+  EXPECT_EQ(std::memcmp(p.Values.get(), want, sizeof want), 0);
 
   // A check sees the values in file order, and the first it refuses is named by row and column.
-  ASSERT_EQ(In.Open(Path, GridShapes::WithValues), GridFileState::Ready);
-  const GridPlane Refused = ReadGridPlane(In, [](const double* V, std::size_t N) {
-    for (std::size_t i = 0; i < N; ++i)
-      if (V[i] > 3.5) return i;
-    return N;
+  ASSERT_EQ(in.Open(path, GridShapes::WithValues), GridFileState::Ready);
+  const GridPlane refused = ReadGridPlane(in, [](const double* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (v[i] > 3.5) return i;
+    return n;
   });
-  EXPECT_EQ(Refused.State, PlaneState::Refused);
-  EXPECT_EQ(Refused.RefusedRow, 1);
-  EXPECT_EQ(Refused.RefusedCol, 1);
-  EXPECT_EQ(Refused.RefusedValue, 4.0);
-  EXPECT_EQ(Refused.Values, nullptr);
+  EXPECT_EQ(refused.State, PlaneState::Refused);
+  EXPECT_EQ(refused.RefusedRow, 1);
+  EXPECT_EQ(refused.RefusedCol, 1);
+  EXPECT_EQ(refused.RefusedValue, 4.0);
+  EXPECT_EQ(refused.Values, nullptr);
 }
 
 // Planes wider than one read block (32768 values), and taller than one block of rows: every row
 // lands where it belongs, and a refused value far into the file is named exactly.
 TEST(GridPlane, ManyBlocks) {
-  TempFolder Dir;
-  const std::string Path = Dir.File("big.bin");
-  for (const auto& [Rows, Cols] : {std::pair{3, 40000}, std::pair{700, 97}}) {
-    SCOPED_TRACE(std::to_string(Rows) + " x " + std::to_string(Cols));
-    std::vector<double> V(static_cast<std::size_t>(Rows) * Cols);
-    for (std::size_t i = 0; i < V.size(); ++i) V[i] = double(i);
-    ASSERT_TRUE(WriteGridFile(Path, Rows, Cols, V.data()));
-    GridFileReader In;
-    ASSERT_EQ(In.Open(Path, GridShapes::WithValues), GridFileState::Ready);
-    const GridPlane P = ReadGridPlane(In);
-    ASSERT_EQ(P.State, PlaneState::Read);
-    for (int r = 0; r < Rows; r += Rows - 1)
-      for (int c = 0; c < Cols; c += Cols - 1)
-        EXPECT_EQ(P.Values[c + std::size_t(Cols) * (Rows - 1 - r)],
-                  static_cast<float>(V[std::size_t(r) * Cols + c]));
-    const std::size_t Bad = V.size() - 2;
-    ASSERT_EQ(In.Open(Path, GridShapes::WithValues), GridFileState::Ready);
-    const GridPlane R = ReadGridPlane(In, [&](const double* X, std::size_t N) {
-      for (std::size_t i = 0; i < N; ++i)
-        if (X[i] == double(Bad)) return i;
-      return N;
+  TempFolder dir;
+  const std::string path = dir.File("big.bin");
+  for (const auto& [rows, cols] : {std::pair{3, 40000}, std::pair{700, 97}}) {
+    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(cols));
+    std::vector<double> v(static_cast<std::size_t>(rows) * cols);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = double(i);
+    ASSERT_TRUE(WriteGridFile(path, rows, cols, v.data()));
+    GridFileReader in;
+    ASSERT_EQ(in.Open(path, GridShapes::WithValues), GridFileState::Ready);
+    const GridPlane p = ReadGridPlane(in);
+    ASSERT_EQ(p.State, PlaneState::Read);
+    for (int r = 0; r < rows; r += rows - 1)
+      for (int c = 0; c < cols; c += cols - 1)
+        EXPECT_EQ(p.Values[c + std::size_t(cols) * (rows - 1 - r)],
+                  static_cast<float>(v[std::size_t(r) * cols + c]));
+    const std::size_t bad = v.size() - 2;
+    ASSERT_EQ(in.Open(path, GridShapes::WithValues), GridFileState::Ready);
+    const GridPlane r = ReadGridPlane(in, [&](const double* x, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (x[i] == double(bad)) return i;
+      return n;
     });
-    EXPECT_EQ(R.State, PlaneState::Refused);
-    EXPECT_EQ(R.RefusedRow, static_cast<std::int64_t>(Bad / Cols));
-    EXPECT_EQ(R.RefusedCol, static_cast<std::int64_t>(Bad % Cols));
+    EXPECT_EQ(r.State, PlaneState::Refused);
+    EXPECT_EQ(r.RefusedRow, static_cast<std::int64_t>(bad / cols));
+    EXPECT_EQ(r.RefusedCol, static_cast<std::int64_t>(bad % cols));
   }
 }
 
 // A file cut short after its header was checked (another program rewriting it) ends early
 // instead of giving a plane of stale values.
 TEST(GridPlane, AFileThatShrinksAfterOpeningEndsEarly) {
-  TempFolder Dir;
-  const std::string Path = Dir.File("s.bin");
+  TempFolder dir;
+  const std::string path = dir.File("s.bin");
   // Larger than the stream's buffer, which may already hold the start of the file.
-  WriteBytes(Path, Grid(4, 4096, 4 * 4096));
-  GridFileReader In;
-  ASSERT_EQ(In.Open(Path, GridShapes::WithValues), GridFileState::Ready);
-  std::filesystem::resize_file(Path, 8 + 8 * 10);
-  EXPECT_EQ(ReadGridPlane(In).State, PlaneState::EndsEarly);
+  WriteBytes(path, Grid(4, 4096, 4 * 4096));
+  GridFileReader in;
+  ASSERT_EQ(in.Open(path, GridShapes::WithValues), GridFileState::Ready);
+  std::filesystem::resize_file(path, 8 + 8 * 10);
+  EXPECT_EQ(ReadGridPlane(in).State, PlaneState::EndsEarly);
 }
 
 }  // namespace

@@ -19,46 +19,46 @@
 namespace {
 
 TEST(SifraFolder, ReadsWhatTheDecomposerWrites) {
-  WorkFolder Dir;
-  WriteLogoCrop(Dir.File("logo.png"));
-  const RunResult Run =
-      RunIn(Dir.Path(), SIFRA_PROGRAM, {"-o", "out/", "-j", "2", "logo.png", "2"});
-  ASSERT_EQ(Run.Status, 255) << Run.Err;
+  WorkFolder dir;
+  WriteLogoCrop(dir.File("logo.png"));
+  const RunResult run =
+      RunIn(dir.Path(), SIFRA_PROGRAM, {"-o", "out/", "-j", "2", "logo.png", "2"});
+  ASSERT_EQ(run.Status, 255) << run.Err;
 
   // The equalizer's names, with the folder as the user gave it.
-  const DecompositionLayout Layout((Dir.Path() / "out/").string());
-  const auto Record = ReadDecompositionRecord(Layout.Folder());
-  ASSERT_TRUE(Record.has_value());
-  EXPECT_EQ(Record->Picture, "logo.png");
-  EXPECT_EQ(Record->Size(), std::make_optional(std::make_pair(96, 72)));
-  EXPECT_EQ(Record->Modes, 2);
-  EXPECT_TRUE(Record->LogDomain);
-  EXPECT_EQ(Record->Threads, 2);
-  EXPECT_FALSE(Record->Version.empty());
-  EXPECT_EQ(RecordText(*Record), ReadFile(Layout.RecordFile()));
+  const DecompositionLayout layout((dir.Path() / "out/").string());
+  const auto record = ReadDecompositionRecord(layout.Folder());
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->Picture, "logo.png");
+  EXPECT_EQ(record->Size(), std::make_optional(std::make_pair(96, 72)));
+  EXPECT_EQ(record->Modes, 2);
+  EXPECT_TRUE(record->LogDomain);
+  EXPECT_EQ(record->Threads, 2);
+  EXPECT_FALSE(record->Version.empty());
+  EXPECT_EQ(RecordText(*record), ReadFile(layout.RecordFile()));
 
-  std::vector<std::string> Files;
-  for (int c = 0; c < 3; ++c) Files.push_back(Layout.RatioFile(c));
-  for (int k = 0; k <= Record->Modes; ++k) Files.push_back(Layout.ModeFile(k));
-  for (const std::string& File : Files) {
-    SCOPED_TRACE(File);
-    GridFileReader In;
-    ASSERT_EQ(In.Open(File, GridShapes::WithValues), GridFileState::Ready) << In.Reason();
-    ASSERT_EQ(In.Rows(), 72);
-    ASSERT_EQ(In.Cols(), 96);
-    const GridPlane Plane = ReadGridPlane(In);
-    ASSERT_EQ(Plane.State, PlaneState::Read);
-    const std::vector<unsigned char> Raw = ReadBytes(File);
-    ASSERT_EQ(Raw.size(), 8u + 8u * 72 * 96);
+  std::vector<std::string> files;
+  for (int c = 0; c < 3; ++c) files.push_back(layout.RatioFile(c));
+  for (int k = 0; k <= record->Modes; ++k) files.push_back(layout.ModeFile(k));
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    GridFileReader in;
+    ASSERT_EQ(in.Open(file, GridShapes::WithValues), GridFileState::Ready) << in.Reason();
+    ASSERT_EQ(in.Rows(), 72);
+    ASSERT_EQ(in.Cols(), 96);
+    const GridPlane plane = ReadGridPlane(in);
+    ASSERT_EQ(plane.State, PlaneState::Read);
+    const std::vector<unsigned char> raw = ReadBytes(file);
+    ASSERT_EQ(raw.size(), 8u + 8u * 72 * 96);
     for (int r = 0; r < 72; ++r)
       for (int c = 0; c < 96; ++c) {
-        double V;
-        std::memcpy(&V, Raw.data() + 8 + 8 * (r * 96 + c), sizeof V);
-        ASSERT_EQ(Plane.Values[c + 96 * (71 - r)], static_cast<float>(V)) << r << ", " << c;
+        double v;
+        std::memcpy(&v, raw.data() + 8 + 8 * (r * 96 + c), sizeof v);
+        ASSERT_EQ(plane.Values[c + 96 * (71 - r)], static_cast<float>(v)) << r << ", " << c;
       }
   }
-  GridFileReader After;
-  EXPECT_EQ(After.Open(Layout.ModeFile(Record->Modes + 1)), GridFileState::CannotOpen);
+  GridFileReader after;
+  EXPECT_EQ(after.Open(layout.ModeFile(record->Modes + 1)), GridFileState::CannotOpen);
 }
 
 }  // namespace

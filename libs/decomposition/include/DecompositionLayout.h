@@ -9,24 +9,24 @@
 // The record of a completed run, beside the grid files.
 extern const char* const RecordFileName;
 
-// "RbyL.bin", "GbyL.bin", "BbyL.bin" for Channel 0, 1, 2 (red, green, blue over luminance).
-const char* RatioFileName(int Channel);
-// "LumOut_" + Index in decimal + ".bin".
-std::string ModeFileName(int Index);
+// "RbyL.bin", "GbyL.bin", "BbyL.bin" for channel 0, 1, 2 (red, green, blue over luminance).
+const char* RatioFileName(int channel);
+// "LumOut_" + index in decimal + ".bin".
+std::string ModeFileName(int index);
 
 class DecompositionLayout {
  public:
-  // Names Folder + "/" + file, the separator always added: the names the equalizer reads and
+  // Names folder + "/" + file, the separator always added: the names the equalizer reads and
   // prints (a doubled separator is harmless, and the folder shows as the user gave it).
-  explicit DecompositionLayout(std::string Folder);
-  // Names without a doubled separator when Folder ends with one: the names the decomposer
+  explicit DecompositionLayout(std::string folder);
+  // Names without a doubled separator when the folder ends with one: the names the decomposer
   // writes and prints.
-  static DecompositionLayout WithoutDoubledSeparator(std::string Folder);
+  static DecompositionLayout WithoutDoubledSeparator(std::string folder);
 
   const std::string& Folder() const { return Folder_; }
-  std::string File(const std::string& Name) const;
-  std::string RatioFile(int Channel) const { return File(RatioFileName(Channel)); }
-  std::string ModeFile(int Index) const { return File(ModeFileName(Index)); }
+  std::string File(const std::string& name) const;
+  std::string RatioFile(int channel) const { return File(RatioFileName(channel)); }
+  std::string ModeFile(int index) const { return File(ModeFileName(index)); }
   std::string RecordFile() const { return File(RecordFileName); }
 
  private:

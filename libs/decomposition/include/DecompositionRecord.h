@@ -27,8 +27,8 @@ struct DecompositionRecord {
   // was not read from a file.
   std::map<std::string, std::string> Values;
 
-  // The value read for Key, or empty when absent.
-  std::string Get(const std::string& Key) const;
+  // The value read for key, or empty when absent.
+  std::string Get(const std::string& key) const;
   // Width and height when both were given as whole positive numbers.
   std::optional<std::pair<int, int>> Size() const;
   bool LinearDomain() const { return !LogDomain; }
@@ -36,13 +36,13 @@ struct DecompositionRecord {
 
 // One line per key, in this order: picture, width, height, modes, domain (log or linear),
 // threads, seconds (three decimals), version; each "key = value" and a newline.
-std::string RecordText(const DecompositionRecord& Record);
+std::string RecordText(const DecompositionRecord& record);
 
-// The record in Text. Lines without "=" and comments are skipped; domain is linear when its
+// The record in text. Lines without "=" and comments are skipped; domain is linear when its
 // value is "linear" in any letter case; the counts are whole numbers of at most nine digits.
-DecompositionRecord ParseRecordText(const std::string& Text);
+DecompositionRecord ParseRecordText(const std::string& text);
 
-// The record in folder Folder, or nullopt when the folder holds none.
-std::optional<DecompositionRecord> ReadDecompositionRecord(const std::string& Folder);
+// The record in the folder named folder, or nullopt when the folder holds none.
+std::optional<DecompositionRecord> ReadDecompositionRecord(const std::string& folder);
 
 #endif  // DECOMPOSITION_RECORD_H

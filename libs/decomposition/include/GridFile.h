@@ -24,11 +24,11 @@ enum class GridShapes {
 
 class GridFileReader {
  public:
-  // Opens Path and checks its header against its length before anything is allocated: sizes
+  // Opens path and checks its header against its length before anything is allocated: sizes
   // must not be negative, their product must stay below 2^31, at most 2^20 rows may come without
   // columns, and the length must be 8 + 8 * rows * columns bytes. Reason() says why when the
   // result is not Ready.
-  GridFileState Open(const std::string& Path, GridShapes Shapes = GridShapes::Any);
+  GridFileState Open(const std::string& path, GridShapes shapes = GridShapes::Any);
 
   GridFileState State() const { return State_; }
   // The reason for the state, a phrase for "...: <reason>" ("empty file", "invalid size -1 x 2",
@@ -38,12 +38,12 @@ class GridFileReader {
   std::int32_t Cols() const { return Cols_; }
   std::int64_t Count() const { return static_cast<std::int64_t>(Rows_) * Cols_; }
 
-  // Reads the next RowCount rows (RowCount * Cols() doubles) into Values. False when the file
+  // Reads the next rowCount rows (rowCount * Cols() doubles) into values. False when the file
   // ends first (it changed after Open).
-  bool ReadRows(double* Values, std::int64_t RowCount);
+  bool ReadRows(double* values, std::int64_t rowCount);
 
  private:
-  GridFileState Fail(GridFileState State, std::string Reason);
+  GridFileState Fail(GridFileState state, std::string reason);
 
   std::ifstream In_;
   GridFileState State_ = GridFileState::CannotOpen;
@@ -52,11 +52,11 @@ class GridFileReader {
   std::int32_t Cols_ = 0;
 };
 
-// Writes Rows x Cols values, row-major in Values, as the grid file Path, creating or truncating
+// Writes rows x cols values, row-major in values, as the grid file path, creating or truncating
 // it, with one write of the whole payload. False when the file could not be created or fully
 // written; a regular file left partly written is removed (it would read as malformed), any other
 // kind of file (a device, a pipe) never is.
-bool WriteGridFile(const std::string& Path, std::int32_t Rows, std::int32_t Cols,
-                   const double* Values);
+bool WriteGridFile(const std::string& path, std::int32_t rows, std::int32_t cols,
+                   const double* values);
 
 #endif  // DECOMPOSITION_GRID_FILE_H

@@ -12,9 +12,9 @@
 
 #include "GridFile.h"
 
-// Looks at Count doubles before they are narrowed (a signalling NaN would trap in the narrowing
-// itself) and returns the index of the first one it refuses, or Count when it takes them all.
-using PlaneValueCheck = std::function<std::size_t(const double* Values, std::size_t Count)>;
+// Looks at count doubles before they are narrowed (a signalling NaN would trap in the narrowing
+// itself) and returns the index of the first one it refuses, or count when it takes them all.
+using PlaneValueCheck = std::function<std::size_t(const double* values, std::size_t count)>;
 
 enum class PlaneState {
   Read,       // every value is in the plane
@@ -32,7 +32,7 @@ struct GridPlane {
   double RefusedValue = 0.0;
 };
 
-// The values of Reader, which must be Ready, checked by Check when one is given.
-GridPlane ReadGridPlane(GridFileReader& Reader, const PlaneValueCheck& Check = {});
+// The values of reader, which must be Ready, checked by check when one is given.
+GridPlane ReadGridPlane(GridFileReader& reader, const PlaneValueCheck& check = {});
 
 #endif  // DECOMPOSITION_GRID_PLANE_H

@@ -14,10 +14,10 @@ struct KeyValueLine {
   std::string Value;
 };
 
-// Every line of Text that is not a comment, in order.
-std::vector<KeyValueLine> KeyValueLines(const std::string& Text);
+// Every line of text that is not a comment, in order.
+std::vector<KeyValueLine> KeyValueLines(const std::string& text);
 
-// Text without the spaces, tabs and carriage returns at either end.
-std::string TrimSpaces(const std::string& Text);
+// The text without the spaces, tabs and carriage returns at either end.
+std::string TrimSpaces(const std::string& text);
 
 #endif  // DECOMPOSITION_KEY_VALUE_TEXT_H

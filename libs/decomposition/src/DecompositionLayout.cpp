@@ -5,22 +5,22 @@
 
 const char* const RecordFileName = "decomposition.txt";
 
-const char* RatioFileName(int Channel) {
-  static const char* const Names[] = {"RbyL.bin", "GbyL.bin", "BbyL.bin"};
-  return Names[Channel];
+const char* RatioFileName(int channel) {
+  static const char* const names[] = {"RbyL.bin", "GbyL.bin", "BbyL.bin"};
+  return names[channel];
 }
 
-std::string ModeFileName(int Index) { return "LumOut_" + std::to_string(Index) + ".bin"; }
+std::string ModeFileName(int index) { return "LumOut_" + std::to_string(index) + ".bin"; }
 
-DecompositionLayout::DecompositionLayout(std::string Folder) : Folder_(std::move(Folder)) {}
+DecompositionLayout::DecompositionLayout(std::string folder) : Folder_(std::move(folder)) {}
 
-DecompositionLayout DecompositionLayout::WithoutDoubledSeparator(std::string Folder) {
-  DecompositionLayout Layout(std::move(Folder));
-  Layout.AvoidDoubledSeparator_ = true;
-  return Layout;
+DecompositionLayout DecompositionLayout::WithoutDoubledSeparator(std::string folder) {
+  DecompositionLayout layout(std::move(folder));
+  layout.AvoidDoubledSeparator_ = true;
+  return layout;
 }
 
-std::string DecompositionLayout::File(const std::string& Name) const {
-  if (AvoidDoubledSeparator_ && !Folder_.empty() && Folder_.back() == '/') return Folder_ + Name;
-  return Folder_ + "/" + Name;
+std::string DecompositionLayout::File(const std::string& name) const {
+  if (AvoidDoubledSeparator_ && !Folder_.empty() && Folder_.back() == '/') return Folder_ + name;
+  return Folder_ + "/" + name;
 }

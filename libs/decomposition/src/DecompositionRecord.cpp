@@ -14,35 +14,35 @@
 namespace {
 
 // A whole number of one to nine digits (no sign), so that it fits an int.
-bool WholeNumber(const std::string& Text, int& Value) {
-  if (Text.empty() || Text.size() > 9 ||
-      !std::all_of(Text.begin(), Text.end(), [](unsigned char c) { return std::isdigit(c); }))
+bool WholeNumber(const std::string& text, int& value) {
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
     return false;
-  Value = std::stoi(Text);
+  value = std::stoi(text);
   return true;
 }
 
-bool WholePositive(const std::string& Text, int& Value) {
-  int V = 0;
-  if (!WholeNumber(Text, V) || V == 0) return false;
-  Value = V;
+bool WholePositive(const std::string& text, int& value) {
+  int v = 0;
+  if (!WholeNumber(text, v) || v == 0) return false;
+  value = v;
   return true;
 }
 
-bool Decimal(const std::string& Text, double& Value) {
-  double V = 0;
-  const char* End = Text.data() + Text.size();
-  const auto R = std::from_chars(Text.data(), End, V);
-  if (Text.empty() || R.ec != std::errc() || R.ptr != End) return false;
-  Value = V;
+bool Decimal(const std::string& text, double& value) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, v);
+  if (text.empty() || r.ec != std::errc() || r.ptr != end) return false;
+  value = v;
   return true;
 }
 
 }  // namespace
 
-std::string DecompositionRecord::Get(const std::string& Key) const {
-  const auto It = Values.find(Key);
-  return It == Values.end() ? std::string() : It->second;
+std::string DecompositionRecord::Get(const std::string& key) const {
+  const auto it = Values.find(key);
+  return it == Values.end() ? std::string() : it->second;
 }
 
 std::optional<std::pair<int, int>> DecompositionRecord::Size() const {
@@ -50,47 +50,47 @@ std::optional<std::pair<int, int>> DecompositionRecord::Size() const {
   return std::make_pair(Width, Height);
 }
 
-std::string RecordText(const DecompositionRecord& Record) {
-  char Seconds[32];
-  std::snprintf(Seconds, sizeof Seconds, "%.3f", Record.Seconds);
-  std::ostringstream Text;
-  Text << "picture = " << Record.Picture << '\n'
-       << "width = " << Record.Width << '\n'
-       << "height = " << Record.Height << '\n'
-       << "modes = " << Record.Modes << '\n'
-       << "domain = " << (Record.LogDomain ? "log" : "linear") << '\n'
-       << "threads = " << Record.Threads << '\n'
-       << "seconds = " << Seconds << '\n'
-       << "version = " << Record.Version << '\n';
-  return Text.str();
+std::string RecordText(const DecompositionRecord& record) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.3f", record.Seconds);
+  std::ostringstream text;
+  text << "picture = " << record.Picture << '\n'
+       << "width = " << record.Width << '\n'
+       << "height = " << record.Height << '\n'
+       << "modes = " << record.Modes << '\n'
+       << "domain = " << (record.LogDomain ? "log" : "linear") << '\n'
+       << "threads = " << record.Threads << '\n'
+       << "seconds = " << seconds << '\n'
+       << "version = " << record.Version << '\n';
+  return text.str();
 }
 
-DecompositionRecord ParseRecordText(const std::string& Text) {
-  DecompositionRecord Record;
-  for (const KeyValueLine& Line : KeyValueLines(Text))
-    if (Line.HasSign) Record.Values[Line.Key] = Line.Value;
-  Record.Picture = Record.Get("picture");
+DecompositionRecord ParseRecordText(const std::string& text) {
+  DecompositionRecord record;
+  for (const KeyValueLine& line : KeyValueLines(text))
+    if (line.HasSign) record.Values[line.Key] = line.Value;
+  record.Picture = record.Get("picture");
   // Width and height count only as a pair of positive numbers (Size); each alone stays unknown.
-  int Width = 0, Height = 0;
-  if (WholePositive(Record.Get("width"), Width) && WholePositive(Record.Get("height"), Height)) {
-    Record.Width = Width;
-    Record.Height = Height;
+  int width = 0, height = 0;
+  if (WholePositive(record.Get("width"), width) && WholePositive(record.Get("height"), height)) {
+    record.Width = width;
+    record.Height = height;
   }
-  WholeNumber(Record.Get("modes"), Record.Modes);
-  std::string Domain = Record.Get("domain");
-  std::transform(Domain.begin(), Domain.end(), Domain.begin(),
+  WholeNumber(record.Get("modes"), record.Modes);
+  std::string domain = record.Get("domain");
+  std::transform(domain.begin(), domain.end(), domain.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  Record.LogDomain = Domain != "linear";
-  WholePositive(Record.Get("threads"), Record.Threads);
-  Decimal(Record.Get("seconds"), Record.Seconds);
-  Record.Version = Record.Get("version");
-  return Record;
+  record.LogDomain = domain != "linear";
+  WholePositive(record.Get("threads"), record.Threads);
+  Decimal(record.Get("seconds"), record.Seconds);
+  record.Version = record.Get("version");
+  return record;
 }
 
-std::optional<DecompositionRecord> ReadDecompositionRecord(const std::string& Folder) {
-  std::ifstream In(DecompositionLayout(Folder).RecordFile());
-  if (!In) return std::nullopt;
-  std::ostringstream Text;
-  Text << In.rdbuf();
-  return ParseRecordText(Text.str());
+std::optional<DecompositionRecord> ReadDecompositionRecord(const std::string& folder) {
+  std::ifstream in(DecompositionLayout(folder).RecordFile());
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseRecordText(text.str());
 }

@@ -3,27 +3,27 @@
 
 #include <sstream>
 
-std::string TrimSpaces(const std::string& Text) {
-  const auto B = Text.find_first_not_of(" \t\r");
-  if (B == std::string::npos) return std::string();
-  const auto E = Text.find_last_not_of(" \t\r");
-  return Text.substr(B, E - B + 1);
+std::string TrimSpaces(const std::string& text) {
+  const auto b = text.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return std::string();
+  const auto e = text.find_last_not_of(" \t\r");
+  return text.substr(b, e - b + 1);
 }
 
-std::vector<KeyValueLine> KeyValueLines(const std::string& Text) {
-  std::vector<KeyValueLine> Lines;
-  std::istringstream In(Text);
-  std::string Line;
-  for (int Number = 1; std::getline(In, Line); ++Number) {
-    const std::string T = TrimSpaces(Line);
-    if (T.empty() || T[0] == '#') continue;
-    KeyValueLine L;
-    L.Number = Number;
-    const auto Eq = T.find('=');
-    L.HasSign = Eq != std::string::npos;
-    L.Key = L.HasSign ? TrimSpaces(T.substr(0, Eq)) : T;
-    if (L.HasSign) L.Value = TrimSpaces(T.substr(Eq + 1));
-    Lines.push_back(std::move(L));
+std::vector<KeyValueLine> KeyValueLines(const std::string& text) {
+  std::vector<KeyValueLine> lines;
+  std::istringstream in(text);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string t = TrimSpaces(line);
+    if (t.empty() || t[0] == '#') continue;
+    KeyValueLine l;
+    l.Number = number;
+    const auto eq = t.find('=');
+    l.HasSign = eq != std::string::npos;
+    l.Key = l.HasSign ? TrimSpaces(t.substr(0, eq)) : t;
+    if (l.HasSign) l.Value = TrimSpaces(t.substr(eq + 1));
+    lines.push_back(std::move(l));
   }
-  return Lines;
+  return lines;
 }
