@@ -12,8 +12,8 @@
 
 #include "DecompositionLoad.h"
 #include "Gridel.h"
-#include "KalvoWidget.h"
 #include "TempFolder.h"
+#include "WindowGrids.h"
 
 namespace {
 
