@@ -17,10 +17,9 @@
 
 namespace {
 
-// The thread count for every parallel region of the run from here on.
-int UseThreads(int Threads) {
-  omp_set_num_threads(Threads > 0 ? Threads : omp_get_num_procs());
-  return omp_get_max_threads();
+// The threads of the run: those asked for, or one per processor the process may run on.
+ThreadCount JobThreads(int Requested) {
+  return ThreadCount(Requested > 0 ? Requested : omp_get_num_procs());
 }
 
 JobResult Fail(OutputFiles& Output) {
@@ -41,7 +40,7 @@ std::string SizeAndNeed(int Width, int Height, int NumModes) {
 }
 
 // The job's steps; Width and Height are set as soon as the picture's size is known.
-JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output, int& Width,
+JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles& Output, int& Width,
                    int& Height) {
   const auto Start = std::chrono::steady_clock::now();
   if (!Output.PrepareFolder()) return Fail(Output);
@@ -75,7 +74,7 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
       !Output.WriteGrid(BbyL, Layout.File("BbyL.bin")))
     return Fail(Output);
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,
-                             Output))
+                             Threads, Output))
     return Fail(Output);
 
   RunRecord Record;
@@ -84,7 +83,7 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
   Record.Height = Height;
   Record.Modes = std::max(Settings.NumModes, 0);
   Record.LogDomain = Settings.LogDomain;
-  Record.Threads = Threads;
+  Record.Threads = Threads.Value();
   Record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Record.Version = SifraVersion();
   if (!Output.WriteRecord(RecordText(Record))) return Fail(Output);
@@ -100,7 +99,7 @@ JobResult RunJob(const JobSettings& Settings) {
     std::cerr << "Sifra: " << Refusal << "." << std::endl;
     return JobResult::Failed;
   }
-  const int Threads = UseThreads(Settings.Threads);
+  const ThreadCount Threads = JobThreads(Settings.Threads);
   OutputFiles Output(Settings.Layout);
   int Width = 0, Height = 0;
   try {
