@@ -1,6 +1,7 @@
 // The job's order of steps, the thread count and the record of the run.
 #include "SifraJob.h"
 
+#include <Magick++.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -100,6 +101,8 @@ JobResult RunJob(const JobSettings& Settings) {
     return JobResult::Failed;
   }
   const ThreadCount Threads = JobThreads(Settings.Threads);
+  // The image library's own loops, in reading the picture, keep to the count as well.
+  Magick::ResourceLimits::thread(static_cast<MagickCore::MagickSizeType>(Threads.Value()));
   OutputFiles Output(Settings.Layout);
   int Width = 0, Height = 0;
   try {
