@@ -47,13 +47,15 @@ struct EnvelopeSystems {
 EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMarks,
                                      const Gridel& MaxMarks, double pMin, double pMax, double Alpha,
                                      bool WideWindow, const FitState::DrawSource& Draw,
-                                     std::ostream* Progress, ThreadCount Threads = ProcessThreads());
+                                     std::ostream* Progress,
+                                     ThreadCount Threads = ProcessThreads());
 
 // The same with the draws as a list: Draws, when given, holds 2 * n numbers in [0, 1], u1 and u2
 // of pixel i at 2i and 2i + 1; without it they come from the process-wide fit state's source.
 EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMarks,
                                      const Gridel& MaxMarks, double pMin, double pMax, double Alpha,
                                      bool WideWindow, const std::vector<double>* Draws,
-                                     std::ostream* Progress, ThreadCount Threads = ProcessThreads());
+                                     std::ostream* Progress,
+                                     ThreadCount Threads = ProcessThreads());
 
 #endif  // SIFRA_ENVELOPE_ROWS_H

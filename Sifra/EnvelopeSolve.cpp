@@ -151,6 +151,7 @@ void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vecto
   SolveReport* const ReportB = Report ? &Report->Solves[1] : nullptr;
   // The systems are independent: B is converted, factored and solved beside A.
   SolveSideBySide(
-      Threads, [&](ThreadCount ThreadsA) { CGSolve1(n, RowsA, ColsA, ValsA, xA, bA, ThreadsA, ReportA); },
+      Threads,
+      [&](ThreadCount ThreadsA) { CGSolve1(n, RowsA, ColsA, ValsA, xA, bA, ThreadsA, ReportA); },
       [&](ThreadCount ThreadsB) { CGSolve1(n, RowsB, ColsB, ValsB, xB, bB, ThreadsB, ReportB); });
 }

@@ -1,7 +1,7 @@
 // The state that a sequence of envelope fits shares: how many fits came before (the statistics
 // window alternates with it), where the random draws come from, how many threads the fits may
-// use, where the timings go and where the progress line is printed. The sifting engine owns one for its fits; the fitting's plain
-// signatures use the process-wide one.
+// use, where the timings go and where the progress line is printed. The sifting engine owns one for
+// its fits; the fitting's plain signatures use the process-wide one.
 #ifndef SIFRA_FIT_STATE_H
 #define SIFRA_FIT_STATE_H
 

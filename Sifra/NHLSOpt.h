@@ -24,7 +24,8 @@ void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& Lower
                             bool MarksOnly);
 
 // The same on the process-wide fit state (draws from rand(), one call counter for the process,
-// the process's default thread count), with the report, when given, filled for this call only. Calls must not overlap.
+// the process's default thread count), with the report, when given, filled for this call only.
+// Calls must not overlap.
 void NHLSMinMaxModifExtrema(const Gridel& Signal, Gridel& LowerEnv, Gridel& UpperEnv,
                             const Gridel& MinMarks, const Gridel& MaxMarks,
                             const Gridel& ExtremaSource, double Alpha, int KSize, int Leniency,

@@ -41,8 +41,8 @@ std::string SizeAndNeed(int Width, int Height, int NumModes) {
 }
 
 // The job's steps; Width and Height are set as soon as the picture's size is known.
-JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles& Output, int& Width,
-                   int& Height) {
+JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles& Output,
+                   int& Width, int& Height) {
   const auto Start = std::chrono::steady_clock::now();
   if (!Output.PrepareFolder()) return Fail(Output);
 

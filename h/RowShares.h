@@ -1,6 +1,6 @@
-// Loops over rows (or pixels) shared out to a team of the caller's threads, for work where every item is
-// computed on its own and written by one thread only. The shares depend on the item count and
-// the team's size alone, never on timing, so such a loop gives the same bits on any number of
+// Loops over rows (or pixels) shared out to a team of the caller's threads, for work where every
+// item is computed on its own and written by one thread only. The shares depend on the item count
+// and the team's size alone, never on timing, so such a loop gives the same bits on any number of
 // threads. Nothing summed across items may be split this way: a sum over the items keeps its one
 // sequential loop. Starting a team costs about as much as a few milliseconds of work on one
 // thread (more where idle threads spin on a busy virtual machine): only loops that cost more

@@ -110,8 +110,8 @@ TEST(ThreadCount, EnvelopeSystemsAreThoseOfOneThread) {
           return Sequence.NextDraw();
         };
         std::ostringstream Out;
-        EnvelopeSystems S =
-            BuildEnvelopeSystems(Signal, MinMarks, MaxMarks, C.p, C.p, 1.0, C.Wide, Draw, &Out, Threads);
+        EnvelopeSystems S = BuildEnvelopeSystems(Signal, MinMarks, MaxMarks, C.p, C.p, 1.0, C.Wide,
+                                                 Draw, &Out, Threads);
         Progress = Out.str();
         return S;
       };

@@ -466,13 +466,11 @@ int CG<CompRow_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, d
 }
 
 int CG(const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
-       const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol,
-       ThreadCount threads) {
+       const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol, ThreadCount threads) {
   return PreconditionedCG(A, x, b, M, max_iter, tol, threads);
 }
 
 int CG(const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
-       const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol,
-       ThreadCount threads) {
+       const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol, ThreadCount threads) {
   return PreconditionedCG(A, x, b, M, max_iter, tol, threads);
 }
