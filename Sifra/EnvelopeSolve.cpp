@@ -96,44 +96,44 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
   }
 }
 
-void SolveSideBySide(ThreadCount Threads, const std::function<void(ThreadCount)>& SolveA,
-                     const std::function<void(ThreadCount)>& SolveB) {
-  if (Threads.Value() < 2) {
-    SolveA(Threads);
-    SolveB(Threads);
+void SolveSideBySide(ThreadCount threads, const std::function<void(ThreadCount)>& solveA,
+                     const std::function<void(ThreadCount)>& solveB) {
+  if (threads.Value() < 2) {
+    solveA(threads);
+    solveB(threads);
     return;
   }
-  const ThreadCount ThreadsA((Threads.Value() + 1) / 2);
-  const ThreadCount ThreadsB(Threads.Value() - ThreadsA.Value());
+  const ThreadCount threadsA((threads.Value() + 1) / 2);
+  const ThreadCount threadsB(threads.Value() - threadsA.Value());
   // This thread's pool of OpenMP threads is as large as the widest team it has led (the rows of
   // a fit took all the threads), and B's thread brings a pool of its own: a team of A's size
   // first lets the pool's other threads go, so that the two solves never hold more threads
   // than the count.
-  ParallelRegion(ThreadsA.Value(), [] {});
-  const int Traps = fegetexcept();
-  std::exception_ptr FailureB;
-  std::thread SolverB([&] {
-    const ScopedFpTraps SameTraps(Traps);
+  ParallelRegion(threadsA.Value(), [] {});
+  const int traps = fegetexcept();
+  std::exception_ptr failureB;
+  std::thread solverB([&] {
+    const ScopedFpTraps sameTraps(traps);
     try {
-      SolveB(ThreadsB);
+      solveB(threadsB);
     } catch (...) {
-      FailureB = std::current_exception();
+      failureB = std::current_exception();
     }
   });
   try {
-    SolveA(ThreadsA);
+    solveA(threadsA);
   } catch (...) {
-    SolverB.join();
+    solverB.join();
     throw;
   }
-  SolverB.join();
-  if (FailureB) std::rethrow_exception(FailureB);
+  solverB.join();
+  if (failureB) std::rethrow_exception(failureB);
 }
 
-void SolveByCappedCG(EnvelopeSystems& Systems, MV_Vector_double& xA, MV_Vector_double& xB,
-                     ThreadCount Threads, FitReport* Report) {
-  CGSolve(Systems.bA.size(), Systems.A.Rows, Systems.A.Cols, Systems.B.Rows, Systems.B.Cols,
-          Systems.A.Vals, Systems.B.Vals, xA, Systems.bA, xB, Systems.bB, Threads, Report);
+void SolveByCappedCG(EnvelopeSystems& systems, MV_Vector_double& xA, MV_Vector_double& xB,
+                     ThreadCount threads, FitReport* report) {
+  CGSolve(systems.bA.size(), systems.A.Rows, systems.A.Cols, systems.B.Rows, systems.B.Cols,
+          systems.A.Vals, systems.B.Vals, xA, systems.bA, xB, systems.bB, threads, report);
 }
 
 void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vector<int>& RowsB,

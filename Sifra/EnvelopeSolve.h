@@ -13,18 +13,19 @@
 #include "MV_Vector_double.h"
 #include "ThreadCount.h"
 
-// SolveA(its threads) and SolveB(its threads): with one thread both in turn on the calling thread;
+// solveA(its threads) and solveB(its threads): with one thread both in turn on the calling thread;
 // otherwise B on a thread of its own (under the caller's floating-point traps) beside A on the
-// calling thread, A with (Threads + 1) / 2 of the threads and B with the rest. Returns once both
+// calling thread, A with (threads + 1) / 2 of the threads and B with the rest. Returns once both
 // have; an exception of either is thrown again then, A's when both failed.
-void SolveSideBySide(ThreadCount Threads, const std::function<void(ThreadCount)>& SolveA,
-                     const std::function<void(ThreadCount)>& SolveB);
+void SolveSideBySide(ThreadCount threads, const std::function<void(ThreadCount)>& solveA,
+                     const std::function<void(ThreadCount)>& solveB);
 
-// Solves both systems of Systems (n unknowns, n = the length of its right-hand sides) from the
-// starts in xA and xB with CGSolve1, side by side; the triplets are released on the way. Report,
-// when given, receives the figures of both solves.
-void SolveByCappedCG(EnvelopeSystems& Systems, MV_Vector_double& xA, MV_Vector_double& xB,
-                     ThreadCount Threads, FitReport* Report = nullptr);
+// Solves both systems of `systems` (n unknowns, n = the length of its right-hand sides) from the
+// starts in xA and xB with CGSolve1 through SolveSideBySide; the triplets are released on the
+// way. `report`, when given, receives the figures of both solves. A solver of another kind takes
+// the same arguments and sits beside this one.
+void SolveByCappedCG(EnvelopeSystems& systems, MV_Vector_double& xA, MV_Vector_double& xB,
+                     ThreadCount threads, FitReport* report = nullptr);
 
 // Builds the n x n system from the triplets and solves it from the given x with CG (195
 // iterations, tolerance 1e-6) on up to Threads threads (the process's default count without it).

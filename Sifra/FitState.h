@@ -36,7 +36,7 @@ class FitState {
   const DrawSource& Draws() const { return Draws_; }
 
   // The threads every fit may use from now on; the results are the same on any count.
-  void UseThreads(ThreadCount Threads) { Threads_ = Threads; }
+  void UseThreads(ThreadCount threads) { Threads_ = threads; }
   ThreadCount Threads() const { return Threads_; }
 
   // Where each fit appends its report from now on; null (the default) asks for none.

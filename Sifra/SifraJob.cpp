@@ -19,8 +19,8 @@
 namespace {
 
 // The threads of the run: those asked for, or one per processor the process may run on.
-ThreadCount JobThreads(int Requested) {
-  return ThreadCount(Requested > 0 ? Requested : omp_get_num_procs());
+ThreadCount JobThreads(int requested) {
+  return ThreadCount(requested > 0 ? requested : omp_get_num_procs());
 }
 
 JobResult Fail(OutputFiles& Output) {

@@ -22,18 +22,18 @@
 // when set, otherwise one per processor the process may run on).
 inline ThreadCount ProcessThreads() { return ThreadCount(omp_get_max_threads()); }
 
-// Body() on every thread of a team of Team threads (the caller's thread among them), under the
-// caller's trap mask. The work-sharing directives of Body (omp for, single, barrier) bind to this
+// body() on every thread of a team of `team` threads (the caller's thread among them), under the
+// caller's trap mask. The work-sharing directives of body (omp for, single, barrier) bind to this
 // team; omp_get_thread_num() and omp_get_num_threads() tell each thread its place. A team of one
 // is a region too, so that those directives never bind to a team the caller may be part of. The
-// runtime may give a team fewer threads than asked for: Body asks omp_get_num_threads().
+// runtime may give a team fewer threads than asked for: body asks omp_get_num_threads().
 template <typename Body>
-void ParallelRegion(int Team, const Body& Run) {
-  const int Traps = fegetexcept();
-#pragma omp parallel num_threads(Team > 1 ? Team : 1)
+void ParallelRegion(int team, const Body& body) {
+  const int traps = fegetexcept();
+#pragma omp parallel num_threads(team > 1 ? team : 1)
   {
-    const ScopedFpTraps SameTraps(Traps);
-    Run();
+    const ScopedFpTraps sameTraps(traps);
+    body();
   }
 }
 

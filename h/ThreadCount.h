@@ -7,20 +7,21 @@
 // A count of threads, at least one.
 class ThreadCount {
  public:
-  explicit ThreadCount(int Count) : Count_(Count > 1 ? Count : 1) {}
-  int Value() const { return Count_; }
-  bool operator==(const ThreadCount& Other) const { return Count_ == Other.Count_; }
+  explicit ThreadCount(int count) : count_(count > 1 ? count : 1) {}
+  int Value() const { return count_; }
 
  private:
-  int Count_;
+  int count_;
 };
 
-// The team for Work items when a thread is worth starting only for at least Grain of them: one
-// thread per Grain items, at least one and at most Allowed.
-inline int TeamSize(ThreadCount Allowed, long Work, long Grain) {
-  const long Useful = Grain > 1 ? Work / Grain : Work;
-  if (Useful <= 1) return 1;
-  return Useful < Allowed.Value() ? static_cast<int>(Useful) : Allowed.Value();
+// The team for `work` items when a thread is worth starting only for `grain` of them or more: one
+// thread per `grain` items, at least one and at most `allowed`. The callers' grains: 1 for loops
+// whose items cost much (the grid's rows, the envelope rows' shares), 2048 rows of a system for
+// the solver and the ILU, 64 pixels of a picture row for the envelope solves (SolverThreads).
+inline int TeamSize(ThreadCount allowed, long work, long grain) {
+  const long useful = grain > 1 ? work / grain : work;
+  if (useful <= 1) return 1;
+  return useful < allowed.Value() ? static_cast<int>(useful) : allowed.Value();
 }
 
 #endif  // THREAD_COUNT_H

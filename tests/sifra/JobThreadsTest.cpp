@@ -20,53 +20,53 @@ namespace {
 
 // The threads of this process, by id.
 std::set<std::string> Tasks() {
-  std::set<std::string> Ids;
-  for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/task"))
-    Ids.insert(Entry.path().filename().string());
-  return Ids;
+  std::set<std::string> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.insert(entry.path().filename().string());
+  return ids;
 }
 
 // The threads that the process holds now: those of a listing still there a little later. A
 // thread that OpenMP lets go when a smaller team starts takes a moment to be gone, and may
 // still be listed after the thread that replaces it has started.
 int HeldThreads() {
-  const std::set<std::string> Now = Tasks();
+  const std::set<std::string> now = Tasks();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const std::set<std::string> Later = Tasks();
-  return static_cast<int>(std::count_if(Now.begin(), Now.end(),
-                                        [&](const std::string& Id) { return Later.count(Id); }));
+  const std::set<std::string> later = Tasks();
+  return static_cast<int>(std::count_if(now.begin(), now.end(),
+                                        [&](const std::string& id) { return later.count(id); }));
 }
 
 TEST(JobThreads, ARunAtThreeThreadsNeverHoldsMore) {
-  WorkFolder Folder;
-  const std::string Picture = (Folder.Path() / "logo.png").string();
+  WorkFolder folder;
+  const std::string picture = (folder.Path() / "logo.png").string();
   // Made by a child process, lest the image library's threads start in this one. At 320 x 240
   // the rows of a fit take three shares and each of the two solves has rows enough for more
   // threads than it is given.
-  ASSERT_EQ(std::system(("convert logo: -resize '320x240!' '" + Picture + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("convert logo: -resize '320x240!' '" + picture + "'").c_str()), 0);
   Magick::InitializeMagick(nullptr);
 
-  JobSettings Settings;
-  Settings.FileName = Picture;
-  Settings.NumModes = 2;
-  Settings.Layout = OutputLayout::ChosenFolder((Folder.Path() / "out").string());
-  Settings.Threads = 3;
-  Settings.Progress = ProgressStyle::Lines;
+  JobSettings settings;
+  settings.FileName = picture;
+  settings.NumModes = 2;
+  settings.Layout = OutputLayout::ChosenFolder((folder.Path() / "out").string());
+  settings.Threads = 3;
+  settings.Progress = ProgressStyle::Lines;
 
   ASSERT_EQ(Tasks().size(), 1u);
-  std::atomic<bool> Done{false};
-  int Most = 0;
-  std::thread Watcher([&] {
+  std::atomic<bool> done{false};
+  int most = 0;
+  std::thread watcher([&] {
     // Less the watcher itself.
-    while (!Done.load()) Most = std::max(Most, HeldThreads() - 1);
+    while (!done.load()) most = std::max(most, HeldThreads() - 1);
   });
-  const JobResult Result = RunJob(Settings);
-  Done.store(true);
-  Watcher.join();
-  EXPECT_EQ(Result, JobResult::Completed);
+  const JobResult result = RunJob(settings);
+  done.store(true);
+  watcher.join();
+  EXPECT_EQ(result, JobResult::Completed);
   // The run did use more than one thread, and never more than three.
-  EXPECT_GT(Most, 1);
-  EXPECT_LE(Most, 3);
+  EXPECT_GT(most, 1);
+  EXPECT_LE(most, 3);
 }
 
 }  // namespace
