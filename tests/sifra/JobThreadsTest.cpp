@@ -40,15 +40,15 @@ int HeldThreads() {
 TEST(JobThreads, ARunAtThreeThreadsNeverHoldsMore) {
   WorkFolder folder;
   const std::string picture = (folder.Path() / "logo.png").string();
-  // Made by a child process, lest the image library's threads start in this one. At 320 x 240
+  // Made by a child process, lest the image library's threads start in this one. At 192 x 144
   // the rows of a fit take three shares and each of the two solves has rows enough for more
-  // threads than it is given.
-  ASSERT_EQ(std::system(("convert logo: -resize '320x240!' '" + picture + "'").c_str()), 0);
+  // threads than it is given (three by its picture rows, thirteen by its system's).
+  ASSERT_EQ(std::system(("convert logo: -resize '192x144!' '" + picture + "'").c_str()), 0);
   Magick::InitializeMagick(nullptr);
 
   JobSettings settings;
   settings.FileName = picture;
-  settings.NumModes = 2;
+  settings.NumModes = 1;
   settings.Layout = OutputLayout::ChosenFolder((folder.Path() / "out").string());
   settings.Threads = 3;
   settings.Progress = ProgressStyle::Lines;
