@@ -30,7 +30,12 @@ bool ReadColours(const std::string& FileName, PictureColours& Colours) {
   try {
     Picture.read(FileName);
   } catch (const Magick::Warning& W) {
-    // The picture was read; the library only remarks on it.
+    // The picture was read; the library only remarks on it, unless it found the file damaged.
+    const std::string Damage = DamageReported(W);
+    if (!Damage.empty()) {
+      ReportPictureLoadError(FileName, "the file is damaged or cut short: " + Damage);
+      return false;
+    }
     std::cerr << "Warning on the picture \"" << FileName << "\": " << W.what() << std::endl;
   } catch (const std::bad_alloc&) {
     throw;
@@ -39,11 +44,13 @@ bool ReadColours(const std::string& FileName, PictureColours& Colours) {
     return false;
   }
   try {
-    const std::string Unusable = UnusablePictureReason(FileName, Picture);
+    std::vector<std::string> Notes;
+    const std::string Unusable = UnusablePictureReason(FileName, Picture, &Notes);
     if (!Unusable.empty()) {
       ReportPictureLoadError(FileName, Unusable);
       return false;
     }
+    for (const std::string& Note : Notes) std::cerr << Note << std::endl;
     const int Width = static_cast<int>(Picture.columns());
     const int Height = static_cast<int>(Picture.rows());
     // CMYK, CIELab and the like hold no red, green and blue channels to take.

@@ -50,16 +50,21 @@ bool LoadPicture(const std::string& name, Magick::Image& picture) {
   std::string failure;
   try {
     picture.read(name);
-  } catch (const Magick::Warning&) {
-    // A warning still leaves a picture behind; the checks below decide whether it is usable.
+  } catch (const Magick::Warning& w) {
+    // A warning still leaves a picture behind; the checks below decide whether it is usable,
+    // and a file the library found damaged is not.
+    const std::string damage = DamageReported(w);
+    if (!damage.empty()) failure = "the file is damaged or cut short: " + damage;
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (failure.empty()) failure = UnusablePictureReason(name, picture);
+  std::vector<std::string> notes;
+  if (failure.empty()) failure = UnusablePictureReason(name, picture, &notes);
   if (!failure.empty()) {
     ReportPictureLoadError(name, failure);
     return false;
   }
+  for (const std::string& note : notes) std::cerr << note << std::endl;
   try {
     ConvertToSRGB(picture);
   } catch (const Magick::Warning&) {
