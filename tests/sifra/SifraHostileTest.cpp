@@ -1,5 +1,6 @@
 // The Sifra program on hostile inputs, each run in a working folder of its own: pictures as
-// cameras and editors write them (XMP metadata, SVG, CMYK, CIELab, float files with NaN), files
+// cameras and editors write them (XMP metadata, SVG, CMYK, CIELab, float files with NaN or values
+// outside [0, 1], animations, transparency, private TIFF fields), a JPEG cut short, files
 // whose header announces a huge picture, pictures too flat for their mode count, and count words
 // that are not counts. Each ends with the expected status and message, and leaves either a
 // complete decomposition or nothing. Labelled "hostile" as well, so that the sanitizer build runs
@@ -47,6 +48,8 @@ class SifraHostile : public ::testing::Test {
 };
 
 TEST_F(SifraHostile, EachInputEndsWithItsStatusMessageAndFiles) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   const std::string TooFlat =
       "the lower envelope has no constraint, neither an extremum nor a random one: the picture "
       "is too small or too flat for that many modes.\n";
@@ -125,6 +128,97 @@ TEST_F(SifraHostile, EachInputEndsWithItsStatusMessageAndFiles) {
        "Cannot read the picture \"in.exr\": it holds NaN at row 2, column 3, not a finite number\n",
        false,
        {}},
+      {"JPEG cut short",
+       [](const WorkFolder& D) { return hostile::JpegCutShort(D.File("in.jpg")); },
+       {"1"},
+       1,
+       "Cannot read the picture \"in.jpg\": the file is damaged or cut short: Sifra: Premature "
+       "end of JPEG file",
+       true,
+       {}},
+      {"TIFF with an unknown field (a remark only)",
+       [](const WorkFolder& D) { return hostile::TiffWithUnknownField(D.File("in.tif")); },
+       {"1"},
+       255,
+       "Warning on the picture \"in.tif\": Sifra: Unknown field with tag 65000 (0xfde8)",
+       true,
+       Decomposition(1)},
+      {"float TIFF holding a NaN",
+       [](const WorkFolder& D) {
+         return hostile::FloatFileWith(D.File("in.tif"), {0.5f, kNaN});
+       },
+       {"0"},
+       1,
+       "Cannot read the picture \"in.tif\": it holds NaN at row 0, column 1, not a finite number\n",
+       false,
+       {}},
+      {"float MIFF holding an infinity",
+       [](const WorkFolder& D) {
+         return hostile::FloatFileWith(D.File("in.miff"), {2.0f, kInf});
+       },
+       {"0"},
+       1,
+       "Cannot read the picture \"in.miff\": it holds +infinity at row 0, column 0, not a finite "
+       "number\n",
+       false,
+       {}},
+      {"float FITS holding minus infinity",
+       [](const WorkFolder& D) {
+         return hostile::FloatFileWith(D.File("in.fits"), {0.5f, -kInf});
+       },
+       {"0"},
+       1,
+       "Cannot read the picture \"in.fits\": it holds -infinity at row 1, column 1, not a finite "
+       "number\n",
+       false,
+       {}},
+      {"float TIFF with values outside [0, 1]",
+       [](const WorkFolder& D) {
+         return hostile::FloatFileWith(D.File("in.tif"), {2.0f, -0.5f, -0.0f, 1.0f, 1e30f});
+       },
+       {"0"},
+       255,
+       "Warning on the picture \"in.tif\": 3 values outside [0, 1] were clipped to that range.\n",
+       false,
+       Decomposition(0)},
+      {"float MIFF with a value outside [0, 1]",
+       [](const WorkFolder& D) { return hostile::FloatFileWith(D.File("in.miff"), {1.5f}); },
+       {"0"},
+       255,
+       "Warning on the picture \"in.miff\": 1 value outside [0, 1] was clipped to that range.\n",
+       false,
+       Decomposition(0)},
+      {"animated GIF",
+       [](const WorkFolder& D) { return hostile::RoseFrames(D.File("in.gif"), 3); },
+       {"1"},
+       255,
+       "Warning on the picture \"in.gif\": it holds 3 frames or pages; frame 1 of 3 is used and "
+       "the others are ignored.\n",
+       false,
+       Decomposition(1)},
+      {"two-page TIFF",
+       [](const WorkFolder& D) { return hostile::RoseFrames(D.File("in.tif"), 2); },
+       {"1"},
+       255,
+       "Warning on the picture \"in.tif\": it holds 2 frames or pages; frame 1 of 2 is used and "
+       "the others are ignored.\n",
+       false,
+       Decomposition(1)},
+      {"PNG with transparency",
+       [](const WorkFolder& D) { return hostile::RoseWithAlpha(D.File("in.png"), true); },
+       {"1"},
+       255,
+       "Warning on the picture \"in.png\": its transparency (alpha channel) is ignored: the "
+       "colours are taken as they are.\n",
+       false,
+       Decomposition(1)},
+      {"PNG with an opaque alpha channel",
+       [](const WorkFolder& D) { return hostile::RoseWithAlpha(D.File("in.png"), false); },
+       {"1"},
+       255,
+       "",
+       false,
+       Decomposition(1)},
       {"constant 16 x 16 white, 6 modes",
        [](const WorkFolder& D) {
          Magick::Image("16x16", "white").write(D.File("white.png"));
@@ -239,7 +333,7 @@ TEST_F(SifraHostile, RunningOutOfMemoryIsReportedAndLeavesNothing) {
 #endif
   WorkFolder Dir;
   Dir.MakeOutputFolder();
-  hostile::JpegAnnouncing(Dir.File("big.jpg"), 3000, 2000);
+  hostile::WholeJpeg(Dir.File("big.jpg"), 3000, 2000);
   const RunResult R =
       RunIn(Dir.Path(), "/bin/sh",
             {"-c", "ulimit -v 1000000 && exec \"$0\" \"$@\"", Sifra, "big.jpg", "1"});
