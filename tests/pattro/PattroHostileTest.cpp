@@ -1,6 +1,7 @@
 // Pattro on hostile pictures, each in a working folder of its own: pictures as cameras and
-// editors write them (XMP metadata, SVG, CMYK, CIELab, a float file with a NaN), a file whose
-// header announces more than the image library may hold, and an output it cannot write.
+// editors write them (XMP metadata, SVG, CMYK, CIELab, float files with a NaN or values outside
+// [0, 1], an animation, transparency, a private TIFF field), a JPEG cut short, a picture larger
+// than the image library may hold, and an output it cannot write.
 // Labelled "hostile" as well, so that the sanitizer build runs this table on its programs.
 #include <Magick++.h>
 #include <gtest/gtest.h>
@@ -96,14 +97,63 @@ TEST(PattroHostile, EachPictureEndsWithItsStatusMessageAndFiles) {
        0,
        "",
        stripes},
-      {"JPEG announcing 3000 x 2000, too large for the library's memory",
-       [] { return hostile::JpegAnnouncing("in.jpg", 3000, 2000); },
+      {"JPEG of 3000 x 2000, too large for the library's memory",
+       [] { return hostile::WholeJpeg("in.jpg", 3000, 2000); },
        {"0", "x.png"},
        lowMemory,
        1,
        "Cannot make the picture \"x.png\" of 3000 x 2000 from \"in.jpg\": the image library "
        "cannot hold it (",
        {}},
+      {"JPEG cut short",
+       [] { return hostile::JpegCutShort("in.jpg"); },
+       {"20", "x.png"},
+       {},
+       1,
+       "Cannot read the picture \"in.jpg\": the file is damaged or cut short: Pattro: Premature "
+       "end of JPEG file",
+       {},
+       "Error loading in.jpg\n"},
+      {"TIFF with an unknown field (a remark only)",
+       [] { return hostile::TiffWithUnknownField("in.tif"); },
+       {"20", "x.png"},
+       {},
+       0,
+       "",
+       stripes},
+      {"float TIFF holding a NaN",
+       [] { return hostile::FloatFileWith("in.tif", {std::numeric_limits<float>::quiet_NaN()}); },
+       {"1", "x.png"},
+       {},
+       1,
+       "Cannot read the picture \"in.tif\": it holds NaN at row 0, column 0, not a finite number\n",
+       {},
+       "Error loading in.tif\n"},
+      {"float MIFF with values outside [0, 1]",
+       [] {
+         return hostile::FloatFileWith("in.miff", {-1.0f, 3.0f});
+       },
+       {"1", "x.png"},
+       {},
+       0,
+       "Warning on the picture \"in.miff\": 2 values outside [0, 1] were clipped to that range.\n",
+       stripes},
+      {"animated GIF",
+       [] { return hostile::RoseFrames("in.gif", 2); },
+       {"20", "x.png"},
+       {},
+       0,
+       "Warning on the picture \"in.gif\": it holds 2 frames or pages; frame 1 of 2 is used and "
+       "the others are ignored.\n",
+       stripes},
+      {"PNG with transparency",
+       [] { return hostile::RoseWithAlpha("in.png", true); },
+       {"20", "x.png"},
+       {},
+       0,
+       "Warning on the picture \"in.png\": its transparency (alpha channel) is ignored: the "
+       "colours are taken as they are.\n",
+       stripes},
       {"output with an unknown extension",
        [] { return hostile::RoseWithXmp("in.jpg"); },
        {"20", "x.xyz"},

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "FloatSamples.h"
 #include "HostilePictures.h"
@@ -61,6 +63,44 @@ TEST_F(FloatSamplesTest, TheFirstNonFiniteSampleIsNamedWithItsPlace) {
       {"missing.pfm", "PFM", ""},
   };
   for (const auto& C : Cases) EXPECT_EQ(FirstNonFiniteSample(C.File, C.Magick), C.Found) << C.File;
+}
+
+// Every float format the library clips: the first non-finite sample by its place in the picture
+// (FITS rows run from the bottom up, MIFF holds three samples a pixel, TIFF and FITS one for these
+// grey files), and the samples outside [0, 1] counted up to it.
+TEST_F(FloatSamplesTest, EveryFloatFormatIsSurveyedForNonFiniteAndClippedSamples) {
+  const struct {
+    const char* File;
+    const char* Magick;
+    std::vector<float> Values;  // the first samples of the file, the rest 1
+    std::string Found;
+    long long Outside;
+  } Cases[] = {
+      {"clip.tif", "TIFF", {2.0f, -0.5f, -0.0f, 1.0f, 1e30f}, "", 3},
+      {"nan.tif", "TIFF", {2.0f, kNaN, -1.0f}, "NaN at row 0, column 1", 1},
+      {"inf.tif", "TIFF", {0.0f, 0.0f, 0.0f, 0.0f, kInf}, "+infinity at row 1, column 0", 0},
+      {"clip.miff", "MIFF", {1.5f}, "", 1},
+      {"inf.miff", "MIFF", {0.5f, 0.5f, 0.5f, -kInf}, "-infinity at row 0, column 1", 0},
+      // The library scales FITS values to the range they span: nothing is clipped.
+      {"clip.fits", "FITS", {2.0f, -3.0f}, "", 0},
+      {"nan.fits", "FITS", {0.0f, 0.0f, 0.0f, 0.0f, kNaN}, "NaN at row 0, column 0", 0},
+      {"nan2.fits", "FITS", {0.0f, kNaN}, "NaN at row 1, column 1", 0},
+  };
+  for (const auto& C : Cases) {
+    hostile::FloatFileWith(C.File, C.Values);
+    const FloatSurvey S = SurveyFloatSamples(C.File, C.Magick);
+    EXPECT_EQ(S.FirstNonFinite, C.Found) << C.File;
+    EXPECT_EQ(S.OutsideUnitRange, C.Outside) << C.File;
+  }
+  // PFM and EXR values beyond 1 are counted as well; pictures that are not float files give
+  // nothing.
+  hostile::PfmWith("big.pfm", 1e30f);
+  hostile::ExrWith("big.exr", 65504.0f);
+  Magick::Image("rose:").write("rose.tif");
+  EXPECT_EQ(SurveyFloatSamples("big.pfm", "PFM").OutsideUnitRange, 1);
+  EXPECT_EQ(SurveyFloatSamples("big.exr", "EXR").OutsideUnitRange, 1);
+  EXPECT_EQ(SurveyFloatSamples("rose.tif", "TIFF").OutsideUnitRange, 0);
+  EXPECT_EQ(SurveyFloatSamples("rose.tif", "TIFF").FirstNonFinite, "");
 }
 
 // A file that ends early is searched as far as its whole rows go; the rest is the library's to
