@@ -63,7 +63,8 @@ std::string MakeSRGB(bool Linear) {
     P.reset(cmsCreate_sRGBProfile());
   }
   if (!P) throw std::runtime_error("cannot make a profile");
-  SetText(P.get(), cmsSigProfileDescriptionTag, Linear ? "Linear sRGB" : "sRGB");
+  SetText(P.get(), cmsSigProfileDescriptionTag,
+          Linear ? "sRGB IEC61966-2.1, linear" : "sRGB IEC61966-2.1");
   SetText(P.get(), cmsSigCopyrightTag, "No copyright, use freely");
   return Save(P.get());
 }
