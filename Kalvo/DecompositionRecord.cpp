@@ -33,6 +33,11 @@ std::optional<std::pair<int, int>> DecompositionRecord::Size() const {
   return std::make_pair(w, h);
 }
 
+int DecompositionRecord::Orientation() const {
+  int o = 0;
+  return WholePositive(Get("orientation"), o) && o <= 8 ? o : 1;
+}
+
 bool DecompositionRecord::LinearDomain() const {
   std::string d = Get("domain");
   std::transform(d.begin(), d.end(), d.begin(), [](unsigned char c) { return std::tolower(c); });

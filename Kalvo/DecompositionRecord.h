@@ -1,7 +1,7 @@
 // DecompositionRecord: the record a decomposition run leaves beside its grid files,
 // "decomposition.txt": key = value lines (picture, width, height, modes, domain, threads,
-// seconds, version, as Sifra writes them). The equalizer reads it when present to check the
-// domain and to give the picture's size. Sifra writes it last, so a folder of grid files
+// seconds, version, orientation, as Sifra writes them). The equalizer reads it when present to
+// check the domain and to give the picture's size. Sifra writes it last, so a folder of grid files
 // without one is an incomplete run or an older decomposition: it loads as before, with a notice.
 #ifndef DECOMPOSITIONRECORD_H
 #define DECOMPOSITIONRECORD_H
@@ -17,6 +17,9 @@ struct DecompositionRecord {
   std::string Get(const std::string& key) const;
   // width and height as whole positive numbers; nullopt when either is absent or malformed.
   std::optional<std::pair<int, int>> Size() const;
+  // The EXIF orientation Sifra applied to the picture (1 to 8); 1 when the record has none (one
+  // written before Sifra applied orientations) or a value outside 1 to 8.
+  int Orientation() const;
   // true when the record says domain = linear (in any letter case).
   bool LinearDomain() const;
 };

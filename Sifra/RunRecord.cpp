@@ -21,6 +21,7 @@ std::string RecordText(const RunRecord& Record) {
        << "domain = " << (Record.LogDomain ? "log" : "linear") << '\n'
        << "threads = " << Record.Threads << '\n'
        << "seconds = " << Seconds << '\n'
-       << "version = " << Record.Version << '\n';
+       << "version = " << Record.Version << '\n'
+       << "orientation = " << Record.Orientation << '\n';
   return Text.str();
 }

@@ -14,13 +14,14 @@ struct RunRecord {
   int Threads = 1;
   double Seconds = 0;  // wall time of the whole job
   std::string Version;
+  int Orientation = 1;  // the EXIF orientation applied to the picture, 1 to 8 (1: none)
 };
 
 // The version of this program, as the build gives it.
 const char* SifraVersion();
 
 // One line per key, in this order: picture, width, height, modes, domain (log or linear),
-// threads, seconds (three decimals), version; each "key = value" and a newline.
+// threads, seconds (three decimals), version, orientation; each "key = value" and a newline.
 std::string RecordText(const RunRecord& Record);
 
 #endif  // SIFRA_RUN_RECORD_H

@@ -30,6 +30,24 @@ TEST(DecompositionRecord, KeysValuesSizeAndDomain) {
   EXPECT_EQ(r->values.size(), 8u);
 }
 
+// The orientation Sifra applied; a record from before it applied them says none, so 1.
+TEST(DecompositionRecord, OrientationIsOneUnlessTheRecordSaysAnother) {
+  const struct {
+    const char* text;
+    int orientation;
+  } cases[] = {
+      {"orientation = 6\n", 6}, {"orientation = 8\n", 8}, {"version = 1.1.0\n", 1},
+      {"orientation = 9\n", 1}, {"orientation = 0\n", 1}, {"orientation = six\n", 1},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    std::ofstream(dir.File("decomposition.txt")) << c.text;
+    const auto r = ReadDecompositionRecord(dir.Path().string());
+    ASSERT_TRUE(r.has_value()) << c.text;
+    EXPECT_EQ(r->Orientation(), c.orientation) << c.text;
+  }
+}
+
 TEST(DecompositionRecord, LogDomainBadSizesAndNoRecord) {
   const struct {
     const char* text;
