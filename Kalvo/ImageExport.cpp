@@ -190,10 +190,10 @@ namespace {
 
 PhotoMetadata ExportMetadata(int w, int h, const ExportOptions& o) {
   ExportedPicture picture;
-  picture.Width = w;
-  picture.Height = h;
-  picture.Linear = ExportsLinearValues(o);
-  picture.Software = KalvoSoftware();
+  picture.width = w;
+  picture.height = h;
+  picture.linear = ExportsLinearValues(o);
+  picture.software = KalvoSoftware();
   return MetadataForExport(o.metadata ? *o.metadata : PhotoMetadata(), picture);
 }
 
@@ -203,18 +203,18 @@ Imf::Header ExrHeader(int w, int h, const ExportOptions& o) {
   Imf::Header header = HalfRgbaExrHeader(w, h);
   Imf::addChromaticities(header, Imf::Chromaticities());
   const ExrFields f = FieldsForExr(ExportMetadata(w, h, o));
-  for (const auto& [name, value] : f.Strings) header.insert(name, Imf::StringAttribute(value));
-  if (!f.Owner.empty()) Imf::addOwner(header, f.Owner);
-  if (!f.CapDate.empty()) Imf::addCapDate(header, f.CapDate);
-  if (!f.Comments.empty()) Imf::addComments(header, f.Comments);
-  if (f.HasPosition) {
-    Imf::addLatitude(header, f.Latitude);
-    Imf::addLongitude(header, f.Longitude);
+  for (const auto& [name, value] : f.strings) header.insert(name, Imf::StringAttribute(value));
+  if (!f.owner.empty()) Imf::addOwner(header, f.owner);
+  if (!f.capDate.empty()) Imf::addCapDate(header, f.capDate);
+  if (!f.comments.empty()) Imf::addComments(header, f.comments);
+  if (f.hasPosition) {
+    Imf::addLatitude(header, f.latitude);
+    Imf::addLongitude(header, f.longitude);
   }
-  if (f.HasAltitude) Imf::addAltitude(header, f.Altitude);
-  if (f.ExpTime > 0) Imf::addExpTime(header, f.ExpTime);
-  if (f.Aperture > 0) Imf::addAperture(header, f.Aperture);
-  if (f.IsoSpeed > 0) Imf::addIsoSpeed(header, f.IsoSpeed);
+  if (f.hasAltitude) Imf::addAltitude(header, f.altitude);
+  if (f.expTime > 0) Imf::addExpTime(header, f.expTime);
+  if (f.aperture > 0) Imf::addAperture(header, f.aperture);
+  if (f.isoSpeed > 0) Imf::addIsoSpeed(header, f.isoSpeed);
   return header;
 }
 

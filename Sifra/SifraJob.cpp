@@ -44,14 +44,14 @@ std::string SizeAndNeed(int Width, int Height, int NumModes) {
 
 // The photo's metadata as the bytes of the folder's metadata file. Metadata that cannot be read
 // does not stop the decomposition: it is said, and the file then holds no field.
-std::string PhotoMetadataBytes(const std::string& FileName) {
-  PhotoMetadata Metadata;
+std::string PhotoMetadataBytes(const std::string& fileName) {
+  PhotoMetadata metadata;
   try {
-    Metadata = ReadPhotoMetadata(FileName);
-  } catch (const std::runtime_error& E) {
-    std::cerr << "Warning: " << E.what() << "; the decomposition keeps none of it." << std::endl;
+    metadata = ReadPhotoMetadata(fileName);
+  } catch (const std::runtime_error& e) {
+    std::cerr << "Warning: " << e.what() << "; the decomposition keeps none of it." << std::endl;
   }
-  return MetadataFileBytes(Metadata);
+  return MetadataFileBytes(metadata);
 }
 
 // The job's steps; Width and Height are set as soon as the picture's size is known.

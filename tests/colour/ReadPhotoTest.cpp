@@ -21,48 +21,48 @@ namespace {
 
 struct Grids {
   Gridel RbyL{0, 0}, GbyL{0, 0}, BbyL{0, 0}, L{0, 0};
-  int Orientation = 0;
-  std::string Errors;  // what the reading said on standard error
+  int orientation = 0;
+  std::string errors;  // what the reading said on standard error
 };
 
-Grids Read(const std::string& Path) {
-  Grids G;
-  CapturedStream Err(std::cerr);
-  ReadImage(Path, G.RbyL, G.GbyL, G.BbyL, G.L, G.Orientation);
-  G.Errors = Err.Text();
-  return G;
+Grids Read(const std::string& path) {
+  Grids g;
+  CapturedStream err(std::cerr);
+  ReadImage(path, g.RbyL, g.GbyL, g.BbyL, g.L, g.orientation);
+  g.errors = err.Text();
+  return g;
 }
 
-bool SameBits(const Gridel& A, const Gridel& B) {
-  if (A.NRows() != B.NRows() || A.NCols() != B.NCols()) return false;
-  for (int r = 0; r < A.NRows(); ++r)
-    for (int c = 0; c < A.NCols(); ++c)
-      if (std::memcmp(&A(r, c), &B(r, c), sizeof(double)) != 0) return false;
+bool SameBits(const Gridel& a, const Gridel& b) {
+  if (a.NRows() != b.NRows() || a.NCols() != b.NCols()) return false;
+  for (int r = 0; r < a.NRows(); ++r)
+    for (int c = 0; c < a.NCols(); ++c)
+      if (std::memcmp(&a(r, c), &b(r, c), sizeof(double)) != 0) return false;
   return true;
 }
 
-double LargestDifference(const Gridel& A, const Gridel& B) {
-  double D = 0;
-  for (int r = 0; r < A.NRows(); ++r)
-    for (int c = 0; c < A.NCols(); ++c) D = std::max(D, std::fabs(A(r, c) - B(r, c)));
-  return D;
+double LargestDifference(const Gridel& a, const Gridel& b) {
+  double d = 0;
+  for (int r = 0; r < a.NRows(); ++r)
+    for (int c = 0; c < a.NCols(); ++c) d = std::max(d, std::fabs(a(r, c) - b(r, c)));
+  return d;
 }
 
 class ReadPhotoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Magick::InitializeMagick(nullptr); }
-  TempFolder Dir;
+  TempFolder dir_;
 };
 
 // An sRGB profile of any maker, a grey profile on a grey picture, or none: the values are
 // taken exactly as today, with nothing said.
 TEST_F(ReadPhotoTest, UntaggedSRGBAndGreyPhotosKeepTheirValuesBitForBit) {
   struct Case {
-    const char* Name;
-    std::string Options;  // convert options that make the photo
-    const char* Plain;    // the same photo without a profile
+    const char* name;
+    std::string options;  // convert options that make the photo
+    const char* plain;    // the same photo without a profile
   };
-  const Case Cases[] = {
+  const Case cases[] = {
       {"srgb-colord.png", "-profile " + Quote(kSRGBProfile), "plain.png"},
       {"srgb-free.png", "-profile " + Quote(kOtherSRGBProfile), "plain.png"},
       {"srgb-16.tif", "-depth 16 -profile " + Quote(kSRGBProfile), "plain-16.tif"},
@@ -70,21 +70,21 @@ TEST_F(ReadPhotoTest, UntaggedSRGBAndGreyPhotosKeepTheirValuesBitForBit) {
       {"grey.jpg", "-colorspace Gray -quality 95 -profile " + Quote(kGreyProfile),
        "grey-plain.jpg"},
   };
-  ASSERT_TRUE(MakeRosePhoto(Dir.File("plain.png")));
-  ASSERT_TRUE(MakeRosePhoto(Dir.File("plain-16.tif"), "-depth 16"));
-  ASSERT_TRUE(MakeRosePhoto(Dir.File("plain.jpg"), "-quality 95"));
-  ASSERT_TRUE(MakeRosePhoto(Dir.File("grey-plain.jpg"), "-colorspace Gray -quality 95"));
-  for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    ASSERT_TRUE(MakeRosePhoto(Dir.File(C.Name), C.Options));
-    const Grids Tagged = Read(Dir.File(C.Name));
-    const Grids Plain = Read(Dir.File(C.Plain));
-    ASSERT_EQ(Tagged.L.NRows(), 92);
-    EXPECT_TRUE(SameBits(Tagged.L, Plain.L));
-    EXPECT_TRUE(SameBits(Tagged.RbyL, Plain.RbyL));
-    EXPECT_TRUE(SameBits(Tagged.GbyL, Plain.GbyL));
-    EXPECT_TRUE(SameBits(Tagged.BbyL, Plain.BbyL));
-    EXPECT_EQ(Tagged.Errors, "");
+  ASSERT_TRUE(MakeRosePhoto(dir_.File("plain.png")));
+  ASSERT_TRUE(MakeRosePhoto(dir_.File("plain-16.tif"), "-depth 16"));
+  ASSERT_TRUE(MakeRosePhoto(dir_.File("plain.jpg"), "-quality 95"));
+  ASSERT_TRUE(MakeRosePhoto(dir_.File("grey-plain.jpg"), "-colorspace Gray -quality 95"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(MakeRosePhoto(dir_.File(c.name), c.options));
+    const Grids tagged = Read(dir_.File(c.name));
+    const Grids plain = Read(dir_.File(c.plain));
+    ASSERT_EQ(tagged.L.NRows(), 92);
+    EXPECT_TRUE(SameBits(tagged.L, plain.L));
+    EXPECT_TRUE(SameBits(tagged.RbyL, plain.RbyL));
+    EXPECT_TRUE(SameBits(tagged.GbyL, plain.GbyL));
+    EXPECT_TRUE(SameBits(tagged.BbyL, plain.BbyL));
+    EXPECT_EQ(tagged.errors, "");
   }
 }
 
@@ -93,23 +93,23 @@ TEST_F(ReadPhotoTest, UntaggedSRGBAndGreyPhotosKeepTheirValuesBitForBit) {
 // in their sRGB profile's own rounding (the largest difference seen is 4.5e-4). Taken as sRGB
 // they would be up to 0.3 off.
 TEST_F(ReadPhotoTest, AnAdobeRGBPhotoGivesTheGridsOfItsSRGBConversion) {
-  for (const char* Name : {"adobe.jpg", "adobe-16.tif"}) {
-    SCOPED_TRACE(Name);
-    const std::string Photo = Dir.File(Name), Reference = Dir.File("reference.png");
+  for (const char* name : {"adobe.jpg", "adobe-16.tif"}) {
+    SCOPED_TRACE(name);
+    const std::string photo = dir_.File(name), reference = dir_.File("reference.png");
     ASSERT_TRUE(MakeAdobeRGBPhoto(
-        Photo, std::string(Name).find("16") != std::string::npos ? "-depth 16" : "-quality 95"));
-    ASSERT_TRUE(ConvertToSRGBWithConvert(Photo, Reference));
-    const Grids Got = Read(Photo);
-    const Grids Want = Read(Reference);
-    ASSERT_EQ(Got.L.NRows(), Want.L.NRows());
-    ASSERT_EQ(Got.L.NCols(), Want.L.NCols());
-    constexpr double Tolerance = 1e-3;
-    EXPECT_LT(LargestDifference(Got.L, Want.L), Tolerance);
-    EXPECT_LT(LargestDifference(Got.RbyL, Want.RbyL), Tolerance);
-    EXPECT_LT(LargestDifference(Got.GbyL, Want.GbyL), Tolerance);
-    EXPECT_LT(LargestDifference(Got.BbyL, Want.BbyL), Tolerance);
+        photo, std::string(name).find("16") != std::string::npos ? "-depth 16" : "-quality 95"));
+    ASSERT_TRUE(ConvertToSRGBWithConvert(photo, reference));
+    const Grids got = Read(photo);
+    const Grids want = Read(reference);
+    ASSERT_EQ(got.L.NRows(), want.L.NRows());
+    ASSERT_EQ(got.L.NCols(), want.L.NCols());
+    constexpr double kTolerance = 1e-3;
+    EXPECT_LT(LargestDifference(got.L, want.L), kTolerance);
+    EXPECT_LT(LargestDifference(got.RbyL, want.RbyL), kTolerance);
+    EXPECT_LT(LargestDifference(got.GbyL, want.GbyL), kTolerance);
+    EXPECT_LT(LargestDifference(got.BbyL, want.BbyL), kTolerance);
     // Said once, naming the profile's description.
-    EXPECT_EQ(Got.Errors, "Converted \"" + Photo +
+    EXPECT_EQ(got.errors, "Converted \"" + photo +
                               "\" to sRGB from its embedded colour profile \"Compatible with "
                               "Adobe RGB (1998)\".\n");
   }
@@ -117,42 +117,42 @@ TEST_F(ReadPhotoTest, AnAdobeRGBPhotoGivesTheGridsOfItsSRGBConversion) {
 
 // A profile that cannot be read is said and left aside: the values are taken as sRGB.
 TEST_F(ReadPhotoTest, AnUnreadableProfileIsSaidAndTheValuesTakenAsSRGB) {
-  const std::string Photo = Dir.File("broken.jpg");
-  ASSERT_TRUE(MakeRosePhoto(Dir.File("plain.png")));
+  const std::string photo = dir_.File("broken.jpg");
+  ASSERT_TRUE(MakeRosePhoto(dir_.File("plain.png")));
   {
     // Attached as it is, without the conversion Magick++'s profile() would try.
-    Magick::Image Picture(Dir.File("plain.png"));
-    Picture.write(Dir.File("plain.jpg"));
-    const std::string Words(300, 'x');  // not a colour profile at all
-    MagickCore::StringInfo* Bytes = MagickCore::BlobToStringInfo(Words.data(), Words.size());
-    Picture.modifyImage();
-    MagickCore::SetImageProfile(Picture.image(), "icc", Bytes);
-    MagickCore::DestroyStringInfo(Bytes);
-    Picture.write(Photo);
+    Magick::Image picture(dir_.File("plain.png"));
+    picture.write(dir_.File("plain.jpg"));
+    const std::string words(300, 'x');  // not a colour profile at all
+    MagickCore::StringInfo* bytes = MagickCore::BlobToStringInfo(words.data(), words.size());
+    picture.modifyImage();
+    MagickCore::SetImageProfile(picture.image(), "icc", bytes);
+    MagickCore::DestroyStringInfo(bytes);
+    picture.write(photo);
   }
-  const Grids Got = Read(Photo);
-  const Grids Plain = Read(Dir.File("plain.jpg"));
-  if (Got.Errors.empty()) GTEST_SKIP() << "the image library dropped the broken profile";
-  EXPECT_TRUE(SameBits(Got.L, Plain.L));
-  EXPECT_NE(Got.Errors.find("its values are taken as sRGB"), std::string::npos) << Got.Errors;
+  const Grids got = Read(photo);
+  const Grids plain = Read(dir_.File("plain.jpg"));
+  if (got.errors.empty()) GTEST_SKIP() << "the image library dropped the broken profile";
+  EXPECT_TRUE(SameBits(got.L, plain.L));
+  EXPECT_NE(got.errors.find("its values are taken as sRGB"), std::string::npos) << got.errors;
 }
 
 // Every orientation comes out upright: red in the top-left corner, blue in the top-right one,
 // and a portrait's rows and columns swapped back; the value applied is given back.
 TEST_F(ReadPhotoTest, EveryOrientationComesOutUpright) {
-  for (int O = 1; O <= 8; ++O) {
-    SCOPED_TRACE("orientation " + std::to_string(O));
-    const std::string Photo = Dir.File("turned" + std::to_string(O) + ".jpg");
-    ASSERT_TRUE(MakeTurnedPhoto(Photo, O));
-    const Grids G = Read(Photo);
-    EXPECT_EQ(G.Orientation, O);
-    ASSERT_EQ(G.L.NRows(), 30);
-    ASSERT_EQ(G.L.NCols(), 40);
+  for (int o = 1; o <= 8; ++o) {
+    SCOPED_TRACE("orientation " + std::to_string(o));
+    const std::string photo = dir_.File("turned" + std::to_string(o) + ".jpg");
+    ASSERT_TRUE(MakeTurnedPhoto(photo, o));
+    const Grids g = Read(photo);
+    EXPECT_EQ(g.orientation, o);
+    ASSERT_EQ(g.L.NRows(), 30);
+    ASSERT_EQ(g.L.NCols(), 40);
     // Red: R/L far above grey's; blue: B/L far above grey's (a grey pixel has all ratios ~1).
-    EXPECT_GT(G.RbyL(2, 2), 2.0);
-    EXPECT_GT(G.BbyL(2, 37), 10.0);
-    EXPECT_LT(G.RbyL(27, 2), 1.5);
-    EXPECT_LT(G.BbyL(27, 37), 1.5);
+    EXPECT_GT(g.RbyL(2, 2), 2.0);
+    EXPECT_GT(g.BbyL(2, 37), 10.0);
+    EXPECT_LT(g.RbyL(27, 2), 1.5);
+    EXPECT_LT(g.BbyL(27, 37), 1.5);
   }
 }
 
@@ -160,40 +160,40 @@ TEST_F(ReadPhotoTest, EveryOrientationComesOutUpright) {
 // TIFF gives the grids of the same 16-bit PNG bit for bit, a HEIF file its size and about its
 // colours (HEIF is lossy).
 TEST_F(ReadPhotoTest, HeifAndSixteenBitTiffAreRead) {
-  ASSERT_TRUE(MakeRosePhoto(Dir.File("rose16.png"), "-depth 16"));
-  ASSERT_TRUE(MakeRosePhoto(Dir.File("rose16.tif"), "-depth 16"));
-  ASSERT_TRUE(MakeRosePhoto(Dir.File("rose.heic"), "-quality 95"));
-  const Grids Png = Read(Dir.File("rose16.png"));
-  const Grids Tif = Read(Dir.File("rose16.tif"));
-  EXPECT_TRUE(SameBits(Png.L, Tif.L));
-  EXPECT_TRUE(SameBits(Png.RbyL, Tif.RbyL));
-  const Grids Heif = Read(Dir.File("rose.heic"));
-  ASSERT_EQ(Heif.L.NRows(), 92);
-  ASSERT_EQ(Heif.L.NCols(), 140);
-  EXPECT_LT(LargestDifference(Heif.L, Png.L), 0.1);
+  ASSERT_TRUE(MakeRosePhoto(dir_.File("rose16.png"), "-depth 16"));
+  ASSERT_TRUE(MakeRosePhoto(dir_.File("rose16.tif"), "-depth 16"));
+  ASSERT_TRUE(MakeRosePhoto(dir_.File("rose.heic"), "-quality 95"));
+  const Grids png = Read(dir_.File("rose16.png"));
+  const Grids tif = Read(dir_.File("rose16.tif"));
+  EXPECT_TRUE(SameBits(png.L, tif.L));
+  EXPECT_TRUE(SameBits(png.RbyL, tif.RbyL));
+  const Grids heif = Read(dir_.File("rose.heic"));
+  ASSERT_EQ(heif.L.NRows(), 92);
+  ASSERT_EQ(heif.L.NCols(), 140);
+  EXPECT_LT(LargestDifference(heif.L, png.L), 0.1);
 }
 
 // Pattro reads pictures the same way: converted from their profile, said once, and upright.
 TEST_F(ReadPhotoTest, PattroReadsPhotosTheSameWay) {
-  const std::string Adobe = Dir.File("adobe.jpg"), Reference = Dir.File("reference.png"),
-                    Turned = Dir.File("turned.jpg");
-  ASSERT_TRUE(MakeAdobeRGBPhoto(Adobe, "-quality 95"));
-  ASSERT_TRUE(ConvertToSRGBWithConvert(Adobe, Reference));
-  ASSERT_TRUE(MakeTurnedPhoto(Turned, 6));
-  Magick::Image Got, Want, Upright;
+  const std::string adobe = dir_.File("adobe.jpg"), reference = dir_.File("reference.png"),
+                    turned = dir_.File("turned.jpg");
+  ASSERT_TRUE(MakeAdobeRGBPhoto(adobe, "-quality 95"));
+  ASSERT_TRUE(ConvertToSRGBWithConvert(adobe, reference));
+  ASSERT_TRUE(MakeTurnedPhoto(turned, 6));
+  Magick::Image got, want, upright;
   {
-    CapturedStream Err(std::cerr);
-    ASSERT_TRUE(LoadPicture(Adobe, Got));
-    EXPECT_NE(Err.Text().find("from its embedded colour profile"), std::string::npos);
+    CapturedStream err(std::cerr);
+    ASSERT_TRUE(LoadPicture(adobe, got));
+    EXPECT_NE(err.Text().find("from its embedded colour profile"), std::string::npos);
   }
-  ASSERT_TRUE(LoadPicture(Reference, Want));
-  const Magick::ColorRGB A = Got.pixelColor(70, 46), B = Want.pixelColor(70, 46);
-  EXPECT_NEAR(A.red(), B.red(), 1e-3);
-  EXPECT_NEAR(A.green(), B.green(), 1e-3);
-  EXPECT_NEAR(A.blue(), B.blue(), 1e-3);
-  ASSERT_TRUE(LoadPicture(Turned, Upright));
-  EXPECT_EQ(Upright.columns(), 40u);
-  EXPECT_GT(Magick::ColorRGB(Upright.pixelColor(2, 2)).red(), 0.8);
+  ASSERT_TRUE(LoadPicture(reference, want));
+  const Magick::ColorRGB a = got.pixelColor(70, 46), b = want.pixelColor(70, 46);
+  EXPECT_NEAR(a.red(), b.red(), 1e-3);
+  EXPECT_NEAR(a.green(), b.green(), 1e-3);
+  EXPECT_NEAR(a.blue(), b.blue(), 1e-3);
+  ASSERT_TRUE(LoadPicture(turned, upright));
+  EXPECT_EQ(upright.columns(), 40u);
+  EXPECT_GT(Magick::ColorRGB(upright.pixelColor(2, 2)).red(), 0.8);
 }
 
 }  // namespace

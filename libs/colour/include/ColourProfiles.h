@@ -17,16 +17,16 @@ const std::string& LinearSRGBProfile();
 
 // The profile's description as its maker named it ("Adobe RGB (1998)"); "" when the bytes are
 // not a profile LittleCMS can open or the profile has no description.
-std::string ProfileDescription(const std::string& Profile);
+std::string ProfileDescription(const std::string& profile);
 
 // What the profile's device values are.
 enum class ProfileSpace { Unreadable, Grey, Rgb, Other };
-ProfileSpace SpaceOfProfile(const std::string& Profile);
+ProfileSpace SpaceOfProfile(const std::string& profile);
 
 // True when the profile has the primaries and tone curves of sRGB (each colorant within 0.001,
 // each curve within 0.001 of sRGB's over the whole range): an sRGB profile of another maker or
 // version, from which converting would only round the values. False for any other profile and
 // for bytes that are not an RGB profile.
-bool HasSRGBPrimariesAndCurves(const std::string& Profile);
+bool HasSRGBPrimariesAndCurves(const std::string& profile);
 
 #endif  // COLOUR_PROFILES_H

@@ -12,6 +12,6 @@
 
 // Turns the picture upright and returns the EXIF orientation that was applied, 1 to 8 (1 when
 // the picture says none or one outside 1 to 8). The picture says 1 afterwards.
-int TurnUpright(Magick::Image& Picture);
+int TurnUpright(Magick::Image& picture);
 
 #endif  // UPRIGHT_PICTURE_H

@@ -17,18 +17,18 @@
 struct WorkingSpaceResult {
   // The description of the embedded profile the picture was converted from; "" when no
   // profile conversion took place.
-  std::string ConvertedFrom;
+  std::string convertedFrom;
   // Why an embedded profile was not used (it cannot be read, or does not fit the picture's
   // channels); "" when there was nothing to say. The values are then taken as sRGB.
-  std::string ProfileIgnored;
+  std::string profileIgnored;
 };
 
 // Converts the picture to sRGB channels as said above. What the library throws for its own
 // reasons (memory) reaches the caller.
-WorkingSpaceResult ConvertToWorkingSpace(Magick::Image& Picture);
+WorkingSpaceResult ConvertToWorkingSpace(Magick::Image& picture);
 
-// The line a program prints on standard error for the result, naming the picture Name; "" when
+// The line a program prints on standard error for the result, naming the picture `name`; "" when
 // there is nothing to say.
-std::string WorkingSpaceNote(const std::string& Name, const WorkingSpaceResult& Result);
+std::string WorkingSpaceNote(const std::string& name, const WorkingSpaceResult& result);
 
 #endif  // WORKING_SPACE_H

@@ -9,8 +9,8 @@
 namespace {
 
 // True when the picture's channels are taken as red, green and blue (or grey) as they are.
-bool HasRGBChannels(const Magick::Image& Picture) {
-  switch (Picture.colorSpace()) {
+bool HasRGBChannels(const Magick::Image& picture) {
+  switch (picture.colorSpace()) {
     case MagickCore::UndefinedColorspace:
     case MagickCore::sRGBColorspace:
     case MagickCore::RGBColorspace:
@@ -24,55 +24,55 @@ bool HasRGBChannels(const Magick::Image& Picture) {
   }
 }
 
-bool IsGrey(const Magick::Image& Picture) {
-  return Picture.colorSpace() == MagickCore::GRAYColorspace ||
-         Picture.colorSpace() == MagickCore::LinearGRAYColorspace;
+bool IsGrey(const Magick::Image& picture) {
+  return picture.colorSpace() == MagickCore::GRAYColorspace ||
+         picture.colorSpace() == MagickCore::LinearGRAYColorspace;
 }
 
-std::string EmbeddedProfile(const Magick::Image& Picture) {
-  const Magick::Blob Blob = Picture.profile("ICC");
-  if (Blob.length() == 0) return "";
-  return std::string(static_cast<const char*>(Blob.data()), Blob.length());
+std::string EmbeddedProfile(const Magick::Image& picture) {
+  const Magick::Blob blob = picture.profile("ICC");
+  if (blob.length() == 0) return "";
+  return std::string(static_cast<const char*>(blob.data()), blob.length());
 }
 
 }  // namespace
 
-WorkingSpaceResult ConvertToWorkingSpace(Magick::Image& Picture) {
-  WorkingSpaceResult Result;
-  const std::string Embedded = EmbeddedProfile(Picture);
+WorkingSpaceResult ConvertToWorkingSpace(Magick::Image& picture) {
+  WorkingSpaceResult result;
+  const std::string embedded = EmbeddedProfile(picture);
   // Grey levels stay grey levels: the decomposer takes them as they are.
-  if (!Embedded.empty() && !IsGrey(Picture)) {
-    const ProfileSpace Space = SpaceOfProfile(Embedded);
-    if (Space == ProfileSpace::Unreadable) {
-      Result.ProfileIgnored = "its embedded colour profile cannot be read";
-    } else if (Space == ProfileSpace::Grey) {
-      Result.ProfileIgnored = "its embedded colour profile is one of grey levels";
-    } else if (Space == ProfileSpace::Other || !HasSRGBPrimariesAndCurves(Embedded)) {
+  if (!embedded.empty() && !IsGrey(picture)) {
+    const ProfileSpace space = SpaceOfProfile(embedded);
+    if (space == ProfileSpace::Unreadable) {
+      result.profileIgnored = "its embedded colour profile cannot be read";
+    } else if (space == ProfileSpace::Grey) {
+      result.profileIgnored = "its embedded colour profile is one of grey levels";
+    } else if (space == ProfileSpace::Other || !HasSRGBPrimariesAndCurves(embedded)) {
       // An sRGB profile is skipped above: converting would only round the values.
-      const std::string Description = ProfileDescription(Embedded);
+      const std::string description = ProfileDescription(embedded);
       try {
-        Picture.profile("ICC", Magick::Blob(SRGBProfile().data(), SRGBProfile().size()));
-        Result.ConvertedFrom = Description.empty() ? "(no description)" : Description;
+        picture.profile("ICC", Magick::Blob(SRGBProfile().data(), SRGBProfile().size()));
+        result.convertedFrom = description.empty() ? "(no description)" : description;
       } catch (const std::bad_alloc&) {
         throw;
       } catch (const Magick::Warning&) {
-        Result.ConvertedFrom = Description.empty() ? "(no description)" : Description;
-      } catch (const std::exception& E) {
-        Result.ProfileIgnored =
-            "its embedded colour profile \"" + Description + "\" cannot be used: " + E.what();
+        result.convertedFrom = description.empty() ? "(no description)" : description;
+      } catch (const std::exception& e) {
+        result.profileIgnored =
+            "its embedded colour profile \"" + description + "\" cannot be used: " + e.what();
       }
     }
   }
-  if (!HasRGBChannels(Picture)) Picture.colorSpace(MagickCore::sRGBColorspace);
-  return Result;
+  if (!HasRGBChannels(picture)) picture.colorSpace(MagickCore::sRGBColorspace);
+  return result;
 }
 
-std::string WorkingSpaceNote(const std::string& Name, const WorkingSpaceResult& Result) {
-  if (!Result.ConvertedFrom.empty())
-    return "Converted \"" + Name + "\" to sRGB from its embedded colour profile \"" +
-           Result.ConvertedFrom + "\".";
-  if (!Result.ProfileIgnored.empty())
-    return "Warning on the picture \"" + Name + "\": " + Result.ProfileIgnored +
+std::string WorkingSpaceNote(const std::string& name, const WorkingSpaceResult& result) {
+  if (!result.convertedFrom.empty())
+    return "Converted \"" + name + "\" to sRGB from its embedded colour profile \"" +
+           result.convertedFrom + "\".";
+  if (!result.profileIgnored.empty())
+    return "Warning on the picture \"" + name + "\": " + result.profileIgnored +
            "; its values are taken as sRGB.";
   return "";
 }

@@ -15,19 +15,19 @@
 #include "PhotoMetadata.h"
 
 struct ExportedPicture {
-  int Width = 0;
-  int Height = 0;
-  bool Linear = false;   // linear sRGB values, else sRGB-encoded ones
-  std::string Software;  // "Kalvo 1.1.0"
+  int width = 0;
+  int height = 0;
+  bool linear = false;   // linear sRGB values, else sRGB-encoded ones
+  std::string software;  // "Kalvo 1.1.0"
 };
 
 // The photo's fields as the exported picture carries them (see above). Works on a photo
 // without fields as well: the picture's own fields are set all the same.
-PhotoMetadata MetadataForExport(const PhotoMetadata& Photo, const ExportedPicture& Picture);
+PhotoMetadata MetadataForExport(const PhotoMetadata& photo, const ExportedPicture& picture);
 
 // The bytes of an encoded PNG, TIFF or JPEG file with the fields written in, its pixels and its
 // colour profile kept. A maker note Exiv2 cannot write back is left out rather than failing the
 // picture.
-std::string WithMetadata(const void* Data, std::size_t Size, const PhotoMetadata& Fields);
+std::string WithMetadata(const void* data, std::size_t size, const PhotoMetadata& fields);
 
 #endif  // EXPORT_TAGS_H

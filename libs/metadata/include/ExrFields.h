@@ -12,19 +12,19 @@
 #include "PhotoMetadata.h"
 
 struct ExrFields {
-  std::vector<std::pair<std::string, std::string>> Strings;
-  std::string Owner;     // the copyright notice; "" when there is none
-  std::string CapDate;   // "YYYY:MM:DD HH:MM:SS", as EXIF and OpenEXR both write it; or ""
-  std::string Comments;  // the picture's description; or ""
-  bool HasPosition = false;
-  float Latitude = 0, Longitude = 0;  // degrees, north and east positive
-  bool HasAltitude = false;
-  float Altitude = 0;  // metres above sea level
-  float ExpTime = 0;   // seconds; 0 when unknown
-  float Aperture = 0;  // f-number; 0 when unknown
-  float IsoSpeed = 0;  // 0 when unknown
+  std::vector<std::pair<std::string, std::string>> strings;
+  std::string owner;     // the copyright notice; "" when there is none
+  std::string capDate;   // "YYYY:MM:DD HH:MM:SS", as EXIF and OpenEXR both write it; or ""
+  std::string comments;  // the picture's description; or ""
+  bool hasPosition = false;
+  float latitude = 0, longitude = 0;  // degrees, north and east positive
+  bool hasAltitude = false;
+  float altitude = 0;  // metres above sea level
+  float expTime = 0;   // seconds; 0 when unknown
+  float aperture = 0;  // f-number; 0 when unknown
+  float isoSpeed = 0;  // 0 when unknown
 };
 
-ExrFields FieldsForExr(const PhotoMetadata& Metadata);
+ExrFields FieldsForExr(const PhotoMetadata& metadata);
 
 #endif  // EXR_FIELDS_H

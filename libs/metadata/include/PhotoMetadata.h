@@ -16,15 +16,15 @@ class PhotoMetadata {
  public:
   PhotoMetadata();
   ~PhotoMetadata();
-  PhotoMetadata(const PhotoMetadata& Other);
-  PhotoMetadata& operator=(const PhotoMetadata& Other);
+  PhotoMetadata(const PhotoMetadata& other);
+  PhotoMetadata& operator=(const PhotoMetadata& other);
 
   // True when it holds no field at all.
   bool Empty() const;
 
   // The field's value as text ("Exif.Image.Make", "Iptc.Application2.Byline",
   // "Xmp.dc.rights"); "" when the field is absent.
-  std::string Value(const std::string& Key) const;
+  std::string Value(const std::string& key) const;
 
   // Every field as (key, value as text), EXIF, then IPTC, then XMP, each in stored order. Binary
   // fields (maker notes, thumbnails, undefined blocks longer than a short text) are left out.
@@ -35,18 +35,18 @@ class PhotoMetadata {
   const Fields& Data() const;
 
  private:
-  std::unique_ptr<Fields> _fields;
+  std::unique_ptr<Fields> fields_;
 };
 
-// The metadata of the picture file Name; empty when Name is not a file or is of a format Exiv2
+// The metadata of the picture file `name`; empty when it is not a file or is of a format Exiv2
 // does not know (the built-in pictures of the image library, PFM). Throws when the file is of a
 // known format but its metadata cannot be read.
-PhotoMetadata ReadPhotoMetadata(const std::string& Name);
+PhotoMetadata ReadPhotoMetadata(const std::string& name);
 
 // The metadata as the bytes of an Exiv2 metadata file (.exv: every field, as the photo had it).
-std::string MetadataFileBytes(const PhotoMetadata& Metadata);
+std::string MetadataFileBytes(const PhotoMetadata& metadata);
 
-// The metadata kept in the Exiv2 metadata file Name. Throws when it cannot be read.
-PhotoMetadata ReadMetadataFile(const std::string& Name);
+// The metadata kept in the Exiv2 metadata file `name`. Throws when it cannot be read.
+PhotoMetadata ReadMetadataFile(const std::string& name);
 
 #endif  // PHOTO_METADATA_H

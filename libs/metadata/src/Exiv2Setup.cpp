@@ -4,8 +4,8 @@
 #include <mutex>
 
 void SetUpExiv2Once() {
-  static std::once_flag Once;
-  std::call_once(Once, [] {
+  static std::once_flag once;
+  std::call_once(once, [] {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     Exiv2::XmpParser::initialize();
     Exiv2::enableBMFF(true);

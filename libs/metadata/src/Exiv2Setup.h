@@ -11,9 +11,9 @@
 void SetUpExiv2Once();
 
 struct PhotoMetadata::Fields {
-  Exiv2::ExifData Exif;
-  Exiv2::IptcData Iptc;
-  Exiv2::XmpData Xmp;
+  Exiv2::ExifData exif;
+  Exiv2::IptcData iptc;
+  Exiv2::XmpData xmp;
 };
 
 #endif  // EXIV2_SETUP_H

@@ -12,8 +12,8 @@ namespace {
 
 // Tags of IFD0 that describe the stored picture (its size, samples, strips, profile, embedded
 // packets), not the photo: the encoder writes the exported picture's own.
-bool IsPictureStructure(const std::string& Key) {
-  static const std::set<std::string> Keys = {"Exif.Image.NewSubfileType",
+bool IsPictureStructure(const std::string& key) {
+  static const std::set<std::string> keys = {"Exif.Image.NewSubfileType",
                                              "Exif.Image.SubfileType",
                                              "Exif.Image.ImageWidth",
                                              "Exif.Image.ImageLength",
@@ -54,129 +54,129 @@ bool IsPictureStructure(const std::string& Key) {
                                              "Exif.Photo.InteroperabilityTag",
                                              "Exif.Photo.ComponentsConfiguration",
                                              "Exif.Photo.CompressedBitsPerPixel"};
-  return Keys.count(Key) != 0;
+  return keys.count(key) != 0;
 }
 
 // Groups that are other pictures in the photo's file: thumbnails, previews, raw data.
-bool IsOtherPicture(const std::string& Group) {
-  for (const char* Prefix : {"Thumbnail", "Image2", "Image3", "SubImage", "SubThumb"})
-    if (Group.rfind(Prefix, 0) == 0) return true;
+bool IsOtherPicture(const std::string& group) {
+  for (const char* prefix : {"Thumbnail", "Image2", "Image3", "SubImage", "SubThumb"})
+    if (group.rfind(prefix, 0) == 0) return true;
   return false;
 }
 
-bool IsMakerNote(const Exiv2::Exifdatum& M) {
-  return M.key() == "Exif.Photo.MakerNote" || Exiv2::ExifTags::isMakerGroup(M.groupName());
+bool IsMakerNote(const Exiv2::Exifdatum& m) {
+  return m.key() == "Exif.Photo.MakerNote" || Exiv2::ExifTags::isMakerGroup(m.groupName());
 }
 
-void SetLong(Exiv2::ExifData& Exif, const char* Key, std::uint32_t V) {
-  Exif[Key] = V;  // an unsigned 32-bit value is stored as a LONG
+void SetLong(Exiv2::ExifData& exif, const char* key, std::uint32_t v) {
+  exif[key] = v;  // an unsigned 32-bit value is stored as a LONG
 }
 
-void SetShort(Exiv2::ExifData& Exif, const char* Key, std::uint16_t V) {
-  Exif[Key] = V;  // an unsigned 16-bit value is stored as a SHORT
+void SetShort(Exiv2::ExifData& exif, const char* key, std::uint16_t v) {
+  exif[key] = v;  // an unsigned 16-bit value is stored as a SHORT
 }
 
-void EraseXmp(Exiv2::XmpData& Xmp, const char* Key) {
-  const auto i = Xmp.findKey(Exiv2::XmpKey(Key));
-  if (i != Xmp.end()) Xmp.erase(i);
+void EraseXmp(Exiv2::XmpData& xmp, const char* key) {
+  const auto i = xmp.findKey(Exiv2::XmpKey(key));
+  if (i != xmp.end()) xmp.erase(i);
 }
 
-std::string Bytes(Exiv2::Image& Image) {
-  Exiv2::BasicIo& Io = Image.io();
-  Io.open();
-  const Exiv2::DataBuf Buf = Io.read(static_cast<long>(Io.size()));
-  Io.close();
-  return std::string(reinterpret_cast<const char*>(Buf.pData_),
-                     static_cast<std::size_t>(Buf.size_));
+std::string bytes(Exiv2::Image& image) {
+  Exiv2::BasicIo& io = image.io();
+  io.open();
+  const Exiv2::DataBuf buf = io.read(static_cast<long>(io.size()));
+  io.close();
+  return std::string(reinterpret_cast<const char*>(buf.pData_),
+                     static_cast<std::size_t>(buf.size_));
 }
 
-std::string Embed(const void* Data, std::size_t Size, const PhotoMetadata& Fields,
-                  bool WithMakerNote) {
-  Exiv2::Image::AutoPtr Image =
-      Exiv2::ImageFactory::open(static_cast<const Exiv2::byte*>(Data), static_cast<long>(Size));
-  Image->readMetadata();
+std::string Embed(const void* data, std::size_t size, const PhotoMetadata& fields,
+                  bool withMakerNote) {
+  Exiv2::Image::AutoPtr image =
+      Exiv2::ImageFactory::open(static_cast<const Exiv2::byte*>(data), static_cast<long>(size));
+  image->readMetadata();
   // The encoder's own fields (a TIFF's structure, its profile) stay; the photo's are added.
-  Exiv2::ExifData Exif = Image->exifData();
-  for (const auto& M : Fields.Data().Exif) {
-    if (!WithMakerNote && IsMakerNote(M)) continue;
-    const auto Old = Exif.findKey(Exiv2::ExifKey(M.key()));
-    if (Old != Exif.end()) Exif.erase(Old);
-    Exif.add(M);
+  Exiv2::ExifData exif = image->exifData();
+  for (const auto& m : fields.Data().exif) {
+    if (!withMakerNote && IsMakerNote(m)) continue;
+    const auto old = exif.findKey(Exiv2::ExifKey(m.key()));
+    if (old != exif.end()) exif.erase(old);
+    exif.add(m);
   }
-  Exiv2::XmpData Xmp = Image->xmpData();
-  for (const auto& M : Fields.Data().Xmp) {
-    const auto Old = Xmp.findKey(Exiv2::XmpKey(M.key()));
-    if (Old != Xmp.end()) Xmp.erase(Old);
-    Xmp.add(M);
+  Exiv2::XmpData xmp = image->xmpData();
+  for (const auto& m : fields.Data().xmp) {
+    const auto old = xmp.findKey(Exiv2::XmpKey(m.key()));
+    if (old != xmp.end()) xmp.erase(old);
+    xmp.add(m);
   }
-  Image->setExifData(Exif);
-  Image->setIptcData(Fields.Data().Iptc);
-  Image->setXmpData(Xmp);
-  Image->writeMetadata();
-  return Bytes(*Image);
+  image->setExifData(exif);
+  image->setIptcData(fields.Data().iptc);
+  image->setXmpData(xmp);
+  image->writeMetadata();
+  return bytes(*image);
 }
 
 }  // namespace
 
-PhotoMetadata MetadataForExport(const PhotoMetadata& Photo, const ExportedPicture& Picture) {
-  const ScopedFpTraps Off(0);
+PhotoMetadata MetadataForExport(const PhotoMetadata& photo, const ExportedPicture& picture) {
+  const ScopedFpTraps off(0);
   SetUpExiv2Once();
-  PhotoMetadata Out;
+  PhotoMetadata out;
   try {
-    Exiv2::ExifData& Exif = Out.Data().Exif;
-    for (const auto& M : Photo.Data().Exif)
-      if (!IsOtherPicture(M.groupName()) && !IsPictureStructure(M.key())) Exif.add(M);
-    const auto W = static_cast<std::uint32_t>(Picture.Width);
-    const auto H = static_cast<std::uint32_t>(Picture.Height);
-    SetShort(Exif, "Exif.Image.Orientation", 1);
-    SetLong(Exif, "Exif.Photo.PixelXDimension", W);
-    SetLong(Exif, "Exif.Photo.PixelYDimension", H);
-    Exif["Exif.Image.Software"] = Picture.Software;
+    Exiv2::ExifData& exif = out.Data().exif;
+    for (const auto& m : photo.Data().exif)
+      if (!IsOtherPicture(m.groupName()) && !IsPictureStructure(m.key())) exif.add(m);
+    const auto w = static_cast<std::uint32_t>(picture.width);
+    const auto h = static_cast<std::uint32_t>(picture.height);
+    SetShort(exif, "Exif.Image.Orientation", 1);
+    SetLong(exif, "Exif.Photo.PixelXDimension", w);
+    SetLong(exif, "Exif.Photo.PixelYDimension", h);
+    exif["Exif.Image.Software"] = picture.software;
     // 1 is sRGB; 0xFFFF "uncalibrated" is what EXIF has for any other space.
-    SetShort(Exif, "Exif.Photo.ColorSpace", Picture.Linear ? 0xFFFF : 1);
-    const auto Iop = Exif.findKey(Exiv2::ExifKey("Exif.Iop.InteroperabilityIndex"));
-    if (Iop != Exif.end()) {
-      if (Picture.Linear)
-        Exif.erase(Iop);
+    SetShort(exif, "Exif.Photo.ColorSpace", picture.linear ? 0xFFFF : 1);
+    const auto iop = exif.findKey(Exiv2::ExifKey("Exif.Iop.InteroperabilityIndex"));
+    if (iop != exif.end()) {
+      if (picture.linear)
+        exif.erase(iop);
       else
-        Exif["Exif.Iop.InteroperabilityIndex"] = std::string("R98");
+        exif["Exif.Iop.InteroperabilityIndex"] = std::string("R98");
     }
 
-    Out.Data().Iptc = Photo.Data().Iptc;
+    out.Data().iptc = photo.Data().iptc;
 
-    Exiv2::XmpData& Xmp = Out.Data().Xmp;
-    Xmp = Photo.Data().Xmp;
-    if (!Xmp.empty()) {
-      Xmp["Xmp.tiff.Orientation"] = std::string("1");
-      Xmp["Xmp.tiff.ImageWidth"] = std::to_string(W);
-      Xmp["Xmp.tiff.ImageLength"] = std::to_string(H);
-      Xmp["Xmp.exif.PixelXDimension"] = std::to_string(W);
-      Xmp["Xmp.exif.PixelYDimension"] = std::to_string(H);
-      Xmp["Xmp.xmp.CreatorTool"] = Picture.Software;
-      Xmp["Xmp.exif.ColorSpace"] = std::string(Picture.Linear ? "65535" : "1");
-      EraseXmp(Xmp, "Xmp.photoshop.ICCProfile");
-      EraseXmp(Xmp, "Xmp.tiff.BitsPerSample");
-      EraseXmp(Xmp, "Xmp.tiff.Compression");
-      EraseXmp(Xmp, "Xmp.tiff.PhotometricInterpretation");
-      EraseXmp(Xmp, "Xmp.tiff.SamplesPerPixel");
+    Exiv2::XmpData& xmp = out.Data().xmp;
+    xmp = photo.Data().xmp;
+    if (!xmp.empty()) {
+      xmp["Xmp.tiff.Orientation"] = std::string("1");
+      xmp["Xmp.tiff.ImageWidth"] = std::to_string(w);
+      xmp["Xmp.tiff.ImageLength"] = std::to_string(h);
+      xmp["Xmp.exif.PixelXDimension"] = std::to_string(w);
+      xmp["Xmp.exif.PixelYDimension"] = std::to_string(h);
+      xmp["Xmp.xmp.CreatorTool"] = picture.software;
+      xmp["Xmp.exif.ColorSpace"] = std::string(picture.linear ? "65535" : "1");
+      EraseXmp(xmp, "Xmp.photoshop.ICCProfile");
+      EraseXmp(xmp, "Xmp.tiff.BitsPerSample");
+      EraseXmp(xmp, "Xmp.tiff.Compression");
+      EraseXmp(xmp, "Xmp.tiff.PhotometricInterpretation");
+      EraseXmp(xmp, "Xmp.tiff.SamplesPerPixel");
     }
-  } catch (const Exiv2::AnyError& E) {
-    throw std::runtime_error(std::string("cannot set the picture's metadata: ") + E.what());
+  } catch (const Exiv2::AnyError& e) {
+    throw std::runtime_error(std::string("cannot set the picture's metadata: ") + e.what());
   }
-  return Out;
+  return out;
 }
 
-std::string WithMetadata(const void* Data, std::size_t Size, const PhotoMetadata& Fields) {
-  const ScopedFpTraps Off(0);
+std::string WithMetadata(const void* data, std::size_t size, const PhotoMetadata& fields) {
+  const ScopedFpTraps off(0);
   SetUpExiv2Once();
   try {
-    return Embed(Data, Size, Fields, true);
+    return Embed(data, size, fields, true);
   } catch (const Exiv2::AnyError&) {
     // A maker note is the camera maker's own record; Exiv2 rewrites only those it knows.
   }
   try {
-    return Embed(Data, Size, Fields, false);
-  } catch (const Exiv2::AnyError& E) {
-    throw std::runtime_error(std::string("cannot write the metadata: ") + E.what());
+    return Embed(data, size, fields, false);
+  } catch (const Exiv2::AnyError& e) {
+    throw std::runtime_error(std::string("cannot write the metadata: ") + e.what());
   }
 }

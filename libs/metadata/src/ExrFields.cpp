@@ -6,53 +6,53 @@
 
 namespace {
 
-const Exiv2::Exifdatum* Find(const Exiv2::ExifData& Exif, const char* Key) {
-  const auto i = Exif.findKey(Exiv2::ExifKey(Key));
-  return i == Exif.end() ? nullptr : &*i;
+const Exiv2::Exifdatum* Find(const Exiv2::ExifData& exif, const char* key) {
+  const auto i = exif.findKey(Exiv2::ExifKey(key));
+  return i == exif.end() ? nullptr : &*i;
 }
 
 // Degrees, minutes and seconds as three rationals; false when the field is not that.
-bool Degrees(const Exiv2::Exifdatum* D, float& Value) {
-  if (!D || D->count() != 3) return false;
-  Value = D->toFloat(0) + D->toFloat(1) / 60.0f + D->toFloat(2) / 3600.0f;
+bool Degrees(const Exiv2::Exifdatum* d, float& value) {
+  if (!d || d->count() != 3) return false;
+  value = d->toFloat(0) + d->toFloat(1) / 60.0f + d->toFloat(2) / 3600.0f;
   return true;
 }
 
-std::string Text(const Exiv2::ExifData& Exif, const char* Key) {
-  const Exiv2::Exifdatum* D = Find(Exif, Key);
-  return D ? D->toString() : std::string();
+std::string Text(const Exiv2::ExifData& exif, const char* key) {
+  const Exiv2::Exifdatum* d = Find(exif, key);
+  return d ? d->toString() : std::string();
 }
 
-float Number(const Exiv2::ExifData& Exif, const char* Key) {
-  const Exiv2::Exifdatum* D = Find(Exif, Key);
-  return D && D->count() > 0 ? D->toFloat(0) : 0.0f;
+float Number(const Exiv2::ExifData& exif, const char* key) {
+  const Exiv2::Exifdatum* d = Find(exif, key);
+  return d && d->count() > 0 ? d->toFloat(0) : 0.0f;
 }
 
 }  // namespace
 
-ExrFields FieldsForExr(const PhotoMetadata& Metadata) {
-  const ScopedFpTraps Off(0);
+ExrFields FieldsForExr(const PhotoMetadata& metadata) {
+  const ScopedFpTraps off(0);
   SetUpExiv2Once();
-  ExrFields F;
-  F.Strings = Metadata.TextFields();
-  const Exiv2::ExifData& Exif = Metadata.Data().Exif;
-  F.Owner = Text(Exif, "Exif.Image.Copyright");
-  F.CapDate = Text(Exif, "Exif.Photo.DateTimeOriginal");
-  F.Comments = Text(Exif, "Exif.Image.ImageDescription");
-  float Lat = 0, Lon = 0;
-  if (Degrees(Find(Exif, "Exif.GPSInfo.GPSLatitude"), Lat) &&
-      Degrees(Find(Exif, "Exif.GPSInfo.GPSLongitude"), Lon)) {
-    F.HasPosition = true;
-    F.Latitude = Text(Exif, "Exif.GPSInfo.GPSLatitudeRef") == "S" ? -Lat : Lat;
-    F.Longitude = Text(Exif, "Exif.GPSInfo.GPSLongitudeRef") == "W" ? -Lon : Lon;
+  ExrFields f;
+  f.strings = metadata.TextFields();
+  const Exiv2::ExifData& exif = metadata.Data().exif;
+  f.owner = Text(exif, "Exif.Image.Copyright");
+  f.capDate = Text(exif, "Exif.Photo.DateTimeOriginal");
+  f.comments = Text(exif, "Exif.Image.ImageDescription");
+  float lat = 0, lon = 0;
+  if (Degrees(Find(exif, "Exif.GPSInfo.GPSLatitude"), lat) &&
+      Degrees(Find(exif, "Exif.GPSInfo.GPSLongitude"), lon)) {
+    f.hasPosition = true;
+    f.latitude = Text(exif, "Exif.GPSInfo.GPSLatitudeRef") == "S" ? -lat : lat;
+    f.longitude = Text(exif, "Exif.GPSInfo.GPSLongitudeRef") == "W" ? -lon : lon;
   }
-  if (const Exiv2::Exifdatum* A = Find(Exif, "Exif.GPSInfo.GPSAltitude")) {
-    F.HasAltitude = A->count() > 0;
+  if (const Exiv2::Exifdatum* a = Find(exif, "Exif.GPSInfo.GPSAltitude")) {
+    f.hasAltitude = a->count() > 0;
     // Reference 1: below sea level.
-    F.Altitude = Text(Exif, "Exif.GPSInfo.GPSAltitudeRef") == "1" ? -A->toFloat(0) : A->toFloat(0);
+    f.altitude = Text(exif, "Exif.GPSInfo.GPSAltitudeRef") == "1" ? -a->toFloat(0) : a->toFloat(0);
   }
-  F.ExpTime = Number(Exif, "Exif.Photo.ExposureTime");
-  F.Aperture = Number(Exif, "Exif.Photo.FNumber");
-  F.IsoSpeed = Number(Exif, "Exif.Photo.ISOSpeedRatings");
-  return F;
+  f.expTime = Number(exif, "Exif.Photo.ExposureTime");
+  f.aperture = Number(exif, "Exif.Photo.FNumber");
+  f.isoSpeed = Number(exif, "Exif.Photo.ISOSpeedRatings");
+  return f;
 }

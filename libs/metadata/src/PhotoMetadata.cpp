@@ -10,54 +10,54 @@
 namespace {
 
 // Longer undefined or byte fields are binary blocks, not text a reader can use.
-constexpr long LongestTextBlock = 256;
+constexpr long kLongestTextBlock = 256;
 
-bool IsText(const Exiv2::Metadatum& M) {
-  switch (M.typeId()) {
+bool IsText(const Exiv2::Metadatum& m) {
+  switch (m.typeId()) {
     case Exiv2::undefined:
     case Exiv2::unsignedByte:
     case Exiv2::signedByte:
-      return M.size() <= LongestTextBlock;
+      return m.size() <= kLongestTextBlock;
     default:
       return true;
   }
 }
 
-std::string Reason(const std::exception& E) { return E.what(); }
+std::string Reason(const std::exception& e) { return e.what(); }
 
 }  // namespace
 
-PhotoMetadata::PhotoMetadata() : _fields(std::make_unique<Fields>()) {}
+PhotoMetadata::PhotoMetadata() : fields_(std::make_unique<Fields>()) {}
 PhotoMetadata::~PhotoMetadata() = default;
-PhotoMetadata::PhotoMetadata(const PhotoMetadata& Other)
-    : _fields(std::make_unique<Fields>(*Other._fields)) {}
-PhotoMetadata& PhotoMetadata::operator=(const PhotoMetadata& Other) {
-  *_fields = *Other._fields;
+PhotoMetadata::PhotoMetadata(const PhotoMetadata& other)
+    : fields_(std::make_unique<Fields>(*other.fields_)) {}
+PhotoMetadata& PhotoMetadata::operator=(const PhotoMetadata& other) {
+  *fields_ = *other.fields_;
   return *this;
 }
 
-PhotoMetadata::Fields& PhotoMetadata::Data() { return *_fields; }
-const PhotoMetadata::Fields& PhotoMetadata::Data() const { return *_fields; }
+PhotoMetadata::Fields& PhotoMetadata::Data() { return *fields_; }
+const PhotoMetadata::Fields& PhotoMetadata::Data() const { return *fields_; }
 
 bool PhotoMetadata::Empty() const {
-  return _fields->Exif.empty() && _fields->Iptc.empty() && _fields->Xmp.empty();
+  return fields_->exif.empty() && fields_->iptc.empty() && fields_->xmp.empty();
 }
 
-std::string PhotoMetadata::Value(const std::string& Key) const {
-  const ScopedFpTraps Off(0);
+std::string PhotoMetadata::Value(const std::string& key) const {
+  const ScopedFpTraps off(0);
   SetUpExiv2Once();
   try {
-    if (Key.rfind("Exif.", 0) == 0) {
-      const auto i = _fields->Exif.findKey(Exiv2::ExifKey(Key));
-      return i == _fields->Exif.end() ? "" : i->toString();
+    if (key.rfind("Exif.", 0) == 0) {
+      const auto i = fields_->exif.findKey(Exiv2::ExifKey(key));
+      return i == fields_->exif.end() ? "" : i->toString();
     }
-    if (Key.rfind("Iptc.", 0) == 0) {
-      const auto i = _fields->Iptc.findKey(Exiv2::IptcKey(Key));
-      return i == _fields->Iptc.end() ? "" : i->toString();
+    if (key.rfind("Iptc.", 0) == 0) {
+      const auto i = fields_->iptc.findKey(Exiv2::IptcKey(key));
+      return i == fields_->iptc.end() ? "" : i->toString();
     }
-    if (Key.rfind("Xmp.", 0) == 0) {
-      const auto i = _fields->Xmp.findKey(Exiv2::XmpKey(Key));
-      return i == _fields->Xmp.end() ? "" : i->toString();
+    if (key.rfind("Xmp.", 0) == 0) {
+      const auto i = fields_->xmp.findKey(Exiv2::XmpKey(key));
+      return i == fields_->xmp.end() ? "" : i->toString();
     }
   } catch (const Exiv2::AnyError&) {
     // A key Exiv2 does not know names no field.
@@ -66,77 +66,77 @@ std::string PhotoMetadata::Value(const std::string& Key) const {
 }
 
 std::vector<std::pair<std::string, std::string>> PhotoMetadata::TextFields() const {
-  const ScopedFpTraps Off(0);
-  std::vector<std::pair<std::string, std::string>> Out;
-  for (const auto& M : _fields->Exif) {
-    const std::string Group = M.groupName();
+  const ScopedFpTraps off(0);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& m : fields_->exif) {
+    const std::string group = m.groupName();
     // Maker notes are the camera maker's binary records; thumbnails are pictures.
-    if (Group.rfind("Thumbnail", 0) == 0 || M.key() == "Exif.Photo.MakerNote" ||
-        Exiv2::ExifTags::isMakerGroup(Group) || !IsText(M))
+    if (group.rfind("Thumbnail", 0) == 0 || m.key() == "Exif.Photo.MakerNote" ||
+        Exiv2::ExifTags::isMakerGroup(group) || !IsText(m))
       continue;
-    Out.emplace_back(M.key(), M.toString());
+    out.emplace_back(m.key(), m.toString());
   }
-  for (const auto& M : _fields->Iptc) Out.emplace_back(M.key(), M.toString());
-  for (const auto& M : _fields->Xmp) Out.emplace_back(M.key(), M.toString());
-  return Out;
+  for (const auto& m : fields_->iptc) out.emplace_back(m.key(), m.toString());
+  for (const auto& m : fields_->xmp) out.emplace_back(m.key(), m.toString());
+  return out;
 }
 
-PhotoMetadata ReadPhotoMetadata(const std::string& Name) {
-  PhotoMetadata Metadata;
-  std::error_code Ec;
-  if (!std::filesystem::is_regular_file(Name, Ec)) return Metadata;
-  const ScopedFpTraps Off(0);
+PhotoMetadata ReadPhotoMetadata(const std::string& name) {
+  PhotoMetadata metadata;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) return metadata;
+  const ScopedFpTraps off(0);
   SetUpExiv2Once();
-  Exiv2::Image::AutoPtr Image;
+  Exiv2::Image::AutoPtr image;
   try {
     // The name is a file's: never a web address for Exiv2 to fetch.
-    Image = Exiv2::ImageFactory::open(Name, false);
+    image = Exiv2::ImageFactory::open(name, false);
   } catch (const Exiv2::AnyError&) {
-    return Metadata;  // a format Exiv2 does not know
+    return metadata;  // a format Exiv2 does not know
   }
   try {
-    Image->readMetadata();
-  } catch (const Exiv2::AnyError& E) {
-    throw std::runtime_error("cannot read the metadata of \"" + Name + "\": " + Reason(E));
+    image->readMetadata();
+  } catch (const Exiv2::AnyError& e) {
+    throw std::runtime_error("cannot read the metadata of \"" + name + "\": " + Reason(e));
   }
-  Metadata.Data().Exif = Image->exifData();
-  Metadata.Data().Iptc = Image->iptcData();
-  Metadata.Data().Xmp = Image->xmpData();
-  return Metadata;
+  metadata.Data().exif = image->exifData();
+  metadata.Data().iptc = image->iptcData();
+  metadata.Data().xmp = image->xmpData();
+  return metadata;
 }
 
-std::string MetadataFileBytes(const PhotoMetadata& Metadata) {
-  const ScopedFpTraps Off(0);
+std::string MetadataFileBytes(const PhotoMetadata& metadata) {
+  const ScopedFpTraps off(0);
   SetUpExiv2Once();
   try {
-    Exiv2::Image::AutoPtr File = Exiv2::ImageFactory::create(Exiv2::ImageType::exv);
-    File->setExifData(Metadata.Data().Exif);
-    File->setIptcData(Metadata.Data().Iptc);
-    File->setXmpData(Metadata.Data().Xmp);
-    File->writeMetadata();
-    Exiv2::BasicIo& Io = File->io();
-    Io.open();
-    const Exiv2::DataBuf Bytes = Io.read(static_cast<long>(Io.size()));
-    Io.close();
-    return std::string(reinterpret_cast<const char*>(Bytes.pData_),
-                       static_cast<std::size_t>(Bytes.size_));
-  } catch (const Exiv2::AnyError& E) {
-    throw std::runtime_error("cannot write the metadata: " + Reason(E));
+    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::create(Exiv2::ImageType::exv);
+    file->setExifData(metadata.Data().exif);
+    file->setIptcData(metadata.Data().iptc);
+    file->setXmpData(metadata.Data().xmp);
+    file->writeMetadata();
+    Exiv2::BasicIo& io = file->io();
+    io.open();
+    const Exiv2::DataBuf bytes = io.read(static_cast<long>(io.size()));
+    io.close();
+    return std::string(reinterpret_cast<const char*>(bytes.pData_),
+                       static_cast<std::size_t>(bytes.size_));
+  } catch (const Exiv2::AnyError& e) {
+    throw std::runtime_error("cannot write the metadata: " + Reason(e));
   }
 }
 
-PhotoMetadata ReadMetadataFile(const std::string& Name) {
-  const ScopedFpTraps Off(0);
+PhotoMetadata ReadMetadataFile(const std::string& name) {
+  const ScopedFpTraps off(0);
   SetUpExiv2Once();
-  PhotoMetadata Metadata;
+  PhotoMetadata metadata;
   try {
-    Exiv2::Image::AutoPtr File = Exiv2::ImageFactory::open(Name, false);
-    File->readMetadata();
-    Metadata.Data().Exif = File->exifData();
-    Metadata.Data().Iptc = File->iptcData();
-    Metadata.Data().Xmp = File->xmpData();
-  } catch (const Exiv2::AnyError& E) {
-    throw std::runtime_error("cannot read the metadata file \"" + Name + "\": " + Reason(E));
+    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(name, false);
+    file->readMetadata();
+    metadata.Data().exif = file->exifData();
+    metadata.Data().iptc = file->iptcData();
+    metadata.Data().xmp = file->xmpData();
+  } catch (const Exiv2::AnyError& e) {
+    throw std::runtime_error("cannot read the metadata file \"" + name + "\": " + Reason(e));
   }
-  return Metadata;
+  return metadata;
 }
