@@ -16,6 +16,7 @@
 
 #include "AtomicFile.h"
 #include "ColourProfiles.h"
+#include "DecompositionLayout.h"
 #include "ExportTags.h"
 #include "ExrFields.h"
 #include "FpTraps.h"
@@ -51,7 +52,7 @@ std::string KalvoSoftware() { return std::string("Kalvo ") + KALVO_VERSION; }
 
 std::shared_ptr<const PhotoMetadata> ReadFolderMetadata(const std::string& folder,
                                                         std::string& warning) {
-  const std::string name = (std::filesystem::path(folder) / "metadata.exv").string();
+  const std::string name = DecompositionLayout(folder).MetadataFile();
   std::error_code ec;
   if (!std::filesystem::exists(name, ec)) return nullptr;
   try {
