@@ -11,7 +11,8 @@
 #include <Magick++.h>
 
 // Turns the picture upright and returns the EXIF orientation that was applied, 1 to 8 (1 when
-// the picture says none or one outside 1 to 8). The picture says 1 afterwards.
+// the picture says none or one outside 1 to 8, and for HEIF files, which their decoder has
+// already turned). The picture says 1 afterwards.
 int TurnUpright(Magick::Image& picture);
 
 #endif  // UPRIGHT_PICTURE_H

@@ -1,7 +1,25 @@
 // The eight EXIF orientations as turns and mirrors.
 #include "UprightPicture.h"
 
+#include <string>
+
+namespace {
+
+// HEIF containers (HEIC from phones, AVIF) say their turn in the container itself, which
+// libheif applies while decoding; their EXIF orientation only repeats it and must not be
+// applied a second time.
+bool DecodedUpright(const Magick::Image& picture) {
+  const std::string format = picture.magick();
+  return format == "HEIC" || format == "HEIF" || format == "AVIF";
+}
+
+}  // namespace
+
 int TurnUpright(Magick::Image& picture) {
+  if (DecodedUpright(picture)) {
+    picture.orientation(MagickCore::TopLeftOrientation);
+    return 1;
+  }
   const MagickCore::OrientationType stored = picture.orientation();
   // Each value says where the stored picture's first row and first column belong.
   switch (stored) {
