@@ -219,6 +219,38 @@ TEST(ExportImage, AnExrHoldsTheValuesAsTheyAreWithSRGBChromaticities) {
   EXPECT_EQ(software->value(), KalvoSoftware());
 }
 
+// What the files say their colours are: an sRGB ICC profile (linear sRGB for linear values),
+// also in a picture smaller than the profile; the same bytes on every run.
+TEST(ExportImage, FilesSayTheirColoursAreSRGB) {
+  TempFolder dir;
+  const struct {
+    const char* name;
+    ImageFormat format;
+    int w, h;
+    bool linear;
+    const char* profile;  // the embedded profile's description
+  } cases[] = {
+      {"big.png", ImageFormat::Png, 31, 17, false, "sRGB IEC61966-2.1"},
+      {"tiny.png", ImageFormat::Png, 3, 2, false, "sRGB IEC61966-2.1"},
+      {"tiny.jpg", ImageFormat::Jpeg, 3, 2, false, "sRGB IEC61966-2.1"},
+      {"a.tif", ImageFormat::Tiff, 31, 17, false, "sRGB IEC61966-2.1"},
+      {"linear.tif", ImageFormat::Tiff, 31, 17, true, "sRGB IEC61966-2.1, linear"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportOptions o;
+    o.format = c.format;
+    o.linear = c.linear;
+    const std::vector<float> pix = Buffer(c.w, c.h);
+    ExportImage(dir.File(c.name), c.w, c.h, pix.data(), o);
+    const std::string bytes = Slurp(dir.File(c.name));
+    Magick::Image img(dir.File(c.name));
+    EXPECT_EQ(img.attribute("icc:description"), c.profile);
+    ExportImage(dir.File(std::string("again-") + c.name), c.w, c.h, pix.data(), o);
+    EXPECT_EQ(Slurp(dir.File(std::string("again-") + c.name)), bytes);
+  }
+}
+
 TEST(ExportImage, RefusedOptionsAndFailedWritesLeaveNoFile) {
   TempFolder dir;
   const std::vector<float> pix = Buffer(3, 2);

@@ -2,10 +2,10 @@
 // first) written upright as 8- or 16-bit PNG or TIFF, 8-bit JPEG (through ImageMagick), or as a
 // half-float EXR file of linear values. Integer files hold the values clamped to [0, 1] and
 // rounded to the nearest level, and say what the values are: gamma-encoded (gamma 1/2.2) in an
-// sRGB ICC profile (a PNG smaller than the profile: its sRGB chunk), or linear (gamma 1) in a
-// linear-sRGB one; an EXR file has the sRGB primaries and white point in its chromaticities.
-// Every file carries the photo's metadata when it is given, upright and of its own size, with
-// Kalvo as its software. Every file is written whole or not at all.
+// sRGB ICC profile, or linear (gamma 1) in a linear-sRGB one; an EXR file has the sRGB primaries
+// and white point in its chromaticities. Every file carries the photo's metadata when it is given,
+// upright and of its own size, with Kalvo as its software. Every file is written whole or not at
+// all.
 #ifndef IMAGEEXPORT_H
 #define IMAGEEXPORT_H
 

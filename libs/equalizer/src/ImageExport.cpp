@@ -163,16 +163,12 @@ EncodedPicture EncodePicture(const QuantizedPicture& q, const ExportOptions& o) 
   // The PNG encoder would otherwise store 16-bit samples that happen to be 8-bit levels (an
   // untouched recomposition of an 8-bit photo) in 8 bits or a palette: asked for 16, give 16.
   if (o.format == ImageFormat::Png && q.depth == 16) img.defineValue("png", "bit-depth", "16");
-  // What the values are: the ICC profile colour-managed viewers go by, the gamma attribute
-  // (PNG's gAMA chunk) for those that are not, and a comment every format keeps. A PNG smaller
-  // than the profile says sRGB in its sRGB chunk instead. Attaching a profile to a picture that
-  // has none converts nothing.
+  // What the values are: the ICC profile colour-managed viewers go by (568 bytes, small next
+  // to any picture), the gamma attribute (PNG's gAMA chunk) for those that are not, and a
+  // comment every format keeps. Attaching a profile to a picture that has none converts nothing.
   const std::string& profile = o.linear ? LinearSRGBProfile() : SRGBProfile();
-  const std::size_t sampleBytes =
-      static_cast<std::size_t>(q.width) * q.height * 3 * (q.depth == 16 ? 2 : 1);
-  const bool srgbChunk = o.format == ImageFormat::Png && !o.linear && profile.size() > sampleBytes;
-  img.renderingIntent(srgbChunk ? Magick::PerceptualIntent : Magick::UndefinedIntent);
-  if (!srgbChunk) img.profile("ICC", Magick::Blob(profile.data(), profile.size()));
+  img.renderingIntent(Magick::UndefinedIntent);
+  img.profile("ICC", Magick::Blob(profile.data(), profile.size()));
   img.modifyImage();
   img.image()->gamma = o.linear ? 1.0 : 1.0 / 2.2;
   img.comment(o.linear ? "Kalvo recomposition: linear values (gamma 1)"
