@@ -164,8 +164,8 @@ void Bench(double MegaPixels, int NumModes, const std::vector<int>& Threads,
   const std::pair<int, int> Size = WriteScaledLogo((Dir / "logo.png").string(), MegaPixels);
   const int W = Size.first, H = Size.second;
   const long n = static_cast<long>(W) * H;
-  std::printf("\n== logo: at %d x %d (%.2f Mpixel), %d modes, load %s\n", W, H, n / 1e6,
-              NumModes, Load().c_str());
+  std::printf("\n== logo: at %d x %d (%.2f Mpixel), %d modes, load %s\n", W, H, n / 1e6, NumModes,
+              Load().c_str());
   std::printf(
       "program  threads  cores            seconds  speed-up  peak MiB  bytes/pixel  status  files"
       "  load\n");

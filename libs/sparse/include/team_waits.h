@@ -31,8 +31,8 @@ const std::chrono::microseconds kSpinBeforeSleep(20);
 inline void SleepWhile(std::atomic<int>& word, int expected) {
 #if defined(__linux__)
   static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex word is a plain int");
-  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
-          nullptr, 0);
+  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr,
+          0);
 #else
   (void)word;
   (void)expected;

@@ -22,10 +22,7 @@ const long kPairSlack = 4;
 
 TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bool upper,
                                        int threads)
-    : n_(n),
-      threads_(threads),
-      upper_(upper),
-      groupBegin_(1, 0) {
+    : n_(n), threads_(threads), upper_(upper), groupBegin_(1, 0) {
   if (n <= 0) {
     progress_.reset(new Progress[1]);
     return;
