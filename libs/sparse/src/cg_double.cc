@@ -145,9 +145,10 @@ const int kPiecesPerThread = 8;
 // parallel region, entered after iteration 1 has gone through the class
 // operations up to p.q. Each iteration:
 //   p = z + beta p                      pieces of rows
-//   q = A p                             pieces of rows; a row's terms in stored
-//                                       order (coordinates sorted by row)
-//   p.q                                 one thread, ascending
+//   q = A p  ||  p.q                    pieces of rows; a row's terms in stored
+//                                       order (coordinates sorted by row); p.q
+//                                       on one thread, ascending, following the
+//                                       pieces as they are done
 //   r -= alpha q, z = L^-1 r            one pass in the forward schedule
 //   z = U^-1 z                          backward schedule
 //   r.r and the next r.z  ||  x += alpha p
@@ -201,6 +202,8 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   if (pieceRows > kMostPieceRows) pieceRows = kMostPieceRows;
   if (pieceRows < kLeastPieceRows) pieceRows = kLeastPieceRows;
   const int pieces = (n + pieceRows - 1) / pieceRows;
+  // The iteration that has last formed each piece of the product.
+  std::unique_ptr<sparse_detail::Progress[]> productDone(new sparse_detail::Progress[pieces]);
   // Hands out the pieces, and each single-thread step to the first thread to
   // ask for it (a pass of one piece).
   PieceCounter pieceCounter;
@@ -248,8 +251,14 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
           for (int k = first; k < end; k++) pv[k] = zv[k] + pv[k] * beta;
         });
         wait.Wait();
-        if (as) {
-          forPieces([&](int first, int end) {
+        // q = A p by pieces; p.q follows on the first thread to get here, piece by piece in
+        // ascending order as the pieces are done, computing pieces itself while the next one
+        // to add is not done. Each piece publishes the iteration that has done it.
+        const bool sums = claimOnce();
+        pieceCounter.Begin(pass);
+        auto product = [&](int piece) {
+          const int first = piece * pieceRows, end = n - first > pieceRows ? first + pieceRows : n;
+          if (as) {
             for (int k = first; k < end; k++) {
               double sum = 0.0;
               const int rowFirst = as[k] - ab, rowEnd = as[k + 1] - ab;
@@ -257,16 +266,34 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
               for (int e = rowFirst; e < rowEnd; e++) sum += pv[col[e]] * av[e];
               qv[k] = sum;
             }
-          });
-        } else if (claimOnce()) {
-          for (int k = 0; k < n; k++) qv[k] = 0.0;
-          CoordProductInto(*A.scattered, p, q);
-        }
-        wait.Wait();
-        if (claimOnce()) {
+          } else if (piece == 0) {
+            // Rows out of order: the kernel forms the whole product at once.
+            for (int k = 0; k < n; k++) qv[k] = 0.0;
+            CoordProductInto(*A.scattered, p, q);
+          }
+          DelayIfSlow(t);
+          productDone[piece].Publish(i);
+        };
+        const int productPieces = as ? pieces : 1;
+        if (sums) {
           double sum = 0.0;
-          for (int k = 0; k < n; k++) sum += pv[k] * qv[k];
+          for (int piece = 0; piece < productPieces; piece++) {
+            while (productDone[piece].Peek() < i) {
+              const int other = pieceCounter.Next(pass, productPieces);
+              if (other < productPieces)
+                product(other);
+              else
+                productDone[piece].WaitUntilAtLeast(i);
+            }
+            const int first = piece * pieceRows;
+            const int end = !as ? n : n - first > pieceRows ? first + pieceRows : n;
+            for (int k = first; k < end; k++) sum += pv[k] * qv[k];
+          }
           pqShared = sum;
+        } else {
+          for (int piece = pieceCounter.Next(pass, productPieces); piece < productPieces;
+               piece = pieceCounter.Next(pass, productPieces))
+            product(piece);
         }
         wait.Wait();
       }
