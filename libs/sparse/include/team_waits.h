@@ -7,6 +7,10 @@
 // numbered in a fixed order, each to whichever thread asks next, so that a thread that is slow or
 // off its core holds back only the piece it had started. Which thread computes a piece never
 // changes how anything in it is computed.
+//
+// The parts, for any team that runs passes over rows (the solver's iterations, the ILU, a
+// smoother): Progress (a count others wait for), TeamBarrier, PieceCounter with RowPieces (the
+// hand-out), and the test hook DelayIfSlow.
 #ifndef TEAM_WAITS_H
 #define TEAM_WAITS_H
 
@@ -141,6 +145,22 @@ class PieceCounter {
     std::atomic<int> value{0};
   };
   Counter next_[4];
+};
+
+// The rows 0 .. n - 1 of a pass over a vector in pieces of consecutive rows: small enough that a
+// thread that is slow or off its core holds back little of the pass, large enough that taking a
+// piece costs nothing beside its rows.
+struct RowPieces {
+  int n = 0, rows = 1, count = 0;
+  RowPieces(int rowCount, int threads) : n(rowCount) {
+    const int kMostRows = 8192, kLeastRows = 512, kPerThread = 8;
+    rows = n / (kPerThread * (threads > 0 ? threads : 1));
+    if (rows > kMostRows) rows = kMostRows;
+    if (rows < kLeastRows) rows = kLeastRows;
+    count = (n + rows - 1) / rows;
+  }
+  int First(int piece) const { return piece * rows; }
+  int End(int piece) const { return n - piece * rows > rows ? (piece + 1) * rows : n; }
 };
 
 // A test hook: makes thread `thread` of every team pause for `microseconds` after each step or

@@ -134,13 +134,6 @@ SolveSetup MakeSetupBeside(const ProductRows& A, const CompRow_ILUPreconditioner
   return s;
 }
 
-// Rows of a piece of the vector updates and the product: small enough that a
-// thread that is slow or off its core holds back little of a pass, large
-// enough that taking a piece costs nothing beside its rows.
-const int kMostPieceRows = 8192;
-const int kLeastPieceRows = 512;
-const int kPiecesPerThread = 8;
-
 // The iterations of the specialisations below on `threads` threads of one
 // parallel region, entered after iteration 1 has gone through the class
 // operations up to p.q. Each iteration:
@@ -198,10 +191,8 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   const RowPatterns* const aRows = setup.aRows.get();
   const RowPatterns* const lRows = setup.lRows.get();
   const RowPatterns* const uRows = setup.uRows.get();
-  int pieceRows = n / (kPiecesPerThread * threads);
-  if (pieceRows > kMostPieceRows) pieceRows = kMostPieceRows;
-  if (pieceRows < kLeastPieceRows) pieceRows = kLeastPieceRows;
-  const int pieces = (n + pieceRows - 1) / pieceRows;
+  const sparse_detail::RowPieces rowPieces(n, threads);
+  const int pieces = rowPieces.count;
   // The iteration that has last formed each piece of the product.
   std::unique_ptr<sparse_detail::Progress[]> productDone(new sparse_detail::Progress[pieces]);
   // Hands out the pieces, and each single-thread step to the first thread to
@@ -232,8 +223,7 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
       pieceCounter.Begin(pass);
       for (int k = pieceCounter.Next(pass, pieces); k < pieces;
            k = pieceCounter.Next(pass, pieces)) {
-        const int first = k * pieceRows;
-        body(first, n - first > pieceRows ? first + pieceRows : n);
+        body(rowPieces.First(k), rowPieces.End(k));
         DelayIfSlow(t);
       }
     };
@@ -257,7 +247,7 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
         const bool sums = claimOnce();
         pieceCounter.Begin(pass);
         auto product = [&](int piece) {
-          const int first = piece * pieceRows, end = n - first > pieceRows ? first + pieceRows : n;
+          const int first = rowPieces.First(piece), end = rowPieces.End(piece);
           if (as) {
             for (int k = first; k < end; k++) {
               double sum = 0.0;
@@ -285,8 +275,8 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
               else
                 productDone[piece].WaitUntilAtLeast(i);
             }
-            const int first = piece * pieceRows;
-            const int end = !as ? n : n - first > pieceRows ? first + pieceRows : n;
+            const int first = as ? rowPieces.First(piece) : 0;
+            const int end = as ? rowPieces.End(piece) : n;
             for (int k = first; k < end; k++) sum += pv[k] * qv[k];
           }
           pqShared = sum;
