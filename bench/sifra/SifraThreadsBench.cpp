@@ -211,7 +211,7 @@ void Together(double MegaPixels, int NumModes, int K, const std::vector<Program>
   }
   std::printf("\n== %d default runs, logo: at %d x %d, %d modes, load %s\n", K, Size.first,
               Size.second, NumModes, Load().c_str());
-  std::printf("program  one after another  together  ratio  status  load\n");
+  std::printf("program  one after another  together  ratio  completed  load\n");
   Environment Env(0);
   auto Words = [&](const Program& Sifra) {
     return std::vector<std::string>{Sifra.Path, "logo.png", std::to_string(NumModes)};
@@ -222,12 +222,12 @@ void Together(double MegaPixels, int NumModes, int K, const std::vector<Program>
   };
   for (std::size_t p = 0; p < Programs.size(); ++p) {
     double Sequential = 0;
-    int Status = 0;
+    int Completed = 0;
     for (int r = 0; r < K; ++r) {
       Fresh(Dirs[r]);
       const ChildRun Run = RunTimed(Dirs[r], Words(Programs[p]), Env.Envp.data());
       Sequential += Run.Seconds;
-      if (Run.Status != 255) Status = Run.Status;
+      Completed += Run.Status == 255;
     }
     std::vector<ChildRun> Runs(K);
     std::vector<std::thread> Starters;
@@ -243,10 +243,9 @@ void Together(double MegaPixels, int NumModes, int K, const std::vector<Program>
     for (std::thread& T : Starters) T.join();
     const double Together =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    for (const ChildRun& Run : Runs)
-      if (Run.Status != 255) Status = Run.Status;
-    std::printf("%7zu  %15.2f s  %6.2f s  %5.2f  %6d  %s\n", p + 1, Sequential, Together,
-                Together / Sequential, Status, Load().c_str());
+    for (const ChildRun& Run : Runs) Completed += Run.Status == 255;
+    std::printf("%7zu  %15.2f s  %6.2f s  %5.2f  %4d of %d  %s\n", p + 1, Sequential, Together,
+                Together / Sequential, Completed, 2 * K, Load().c_str());
     std::fflush(stdout);
   }
   fs::remove_all(Dir);
