@@ -1,7 +1,6 @@
 // Pattro on hostile pictures, each in a working folder of its own: pictures as cameras and
-// editors write them (XMP metadata, SVG, CMYK, CIELab, float files with a NaN or values outside
-// [0, 1], an animation, transparency, a private TIFF field), a JPEG cut short, a picture larger
-// than the image library may hold, and an output it cannot write.
+// editors write them (XMP metadata, SVG, CMYK, CIELab, a float file with a NaN), a file whose
+// header announces more than the image library may hold, and an output it cannot write.
 // Labelled "hostile" as well, so that the sanitizer build runs this table on its programs.
 #include <Magick++.h>
 #include <gtest/gtest.h>
@@ -105,6 +104,8 @@ TEST(PattroHostile, EachPictureEndsWithItsStatusMessageAndFiles) {
        "Cannot make the picture \"x.png\" of 3000 x 2000 from \"in.jpg\": the image library "
        "cannot hold it (",
        {}},
+      // Pictures the library reads with a warning, or changes while reading: refused when it
+      // found them damaged or not finite, said on standard error when it dropped or clipped.
       {"JPEG cut short",
        [] { return hostile::JpegCutShort("in.jpg"); },
        {"20", "x.png"},
