@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "DisplayCheck.h"
 #include "FpTraps.h"
 #include "GridChecks.h"
 #include "HeadlessApply.h"
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
     // The grids first: a folder the window cannot show is refused before the display is
     // opened, so the refusal needs no X server and cannot be lost to one.
     WindowGrids grids = ReadWindowGrids(filename);
+    if (!DisplayReachable(argc, argv)) {
+      std::cerr << "Kalvo: " << NoDisplayMessage << std::endl;
+      return 1;
+    }
     QApplication application(argc, argv);
     KalvoWidget w(filename, std::move(grids));
     w.setWindowTitle(QStringLiteral("Recompose Images"));

@@ -59,6 +59,7 @@ class KalvoProgram : public ::testing::Test {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
       }
+      if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
       if (chdir(dir_.c_str()) != 0) _exit(100);
       if (!std::freopen(out_.c_str(), "w", stdout) || !std::freopen(err_.c_str(), "w", stderr))
         _exit(101);
@@ -125,6 +126,7 @@ class KalvoProgram : public ::testing::Test {
 
   std::string out_, err_;
   bool noDisplay_ = false;  // Kalvo starts without DISPLAY and WAYLAND_DISPLAY
+  std::string display_;     // when set, the DISPLAY Kalvo starts with
   std::optional<TempFolder> folder_;
   std::string dir_;
   bool stillUp_ = false;
@@ -209,6 +211,25 @@ TEST_F(KalvoProgram, ARefusedFolderNeedsNoDisplay) {
   EXPECT_EQ(sizes.out, "Reading images.\nException never handled: incompatible sizes\n");
   EXPECT_EQ(sizes.err,
             dir_ + "/RbyL.bin is 6 x 8 but " + dir_ + "/BbyL.bin is 6 x 9 (rows x columns).\n");
+}
+
+// Without an X server the window is refused with a message before Qt could abort (SIGABRT):
+// whether the window was asked for by default, by an empty -o, or with a display that is gone.
+TEST_F(KalvoProgram, NoDisplayIsRefusedWithAMessage) {
+  WriteDecomposition(2);
+  const std::string refusal = "Kalvo: no display: use -o FILE to apply without a window\n";
+  noDisplay_ = true;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-p", dir_}, {"-p", dir_, "-o", ""}}) {
+    const Outcome run = Run(args);
+    EXPECT_EQ(run.status, 1) << args.size();
+    EXPECT_EQ(run.err, refusal);
+  }
+  noDisplay_ = false;
+  display_ = ":4093";
+  const Outcome gone = Run({"-p", dir_});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(gone.err, refusal);
 }
 
 TEST_F(KalvoProgram, IncompatibleSizesNameBothFilesOnStandardError) {
