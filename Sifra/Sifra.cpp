@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
       break;
   }
   if (!Command.Warning.empty()) std::cerr << "Sifra: warning: " << Command.Warning << std::endl;
+  for (const std::string& W : Command.WordWarnings) std::cerr << "Sifra: warning: " << W << "\n";
+  std::cerr.flush();
   if (RunJob(Command.Settings) == JobResult::Failed) return 1;
   // The exit status of a completed run is 255, unless the caller asked for 0.
   return Command.ExitZero ? 0 : -1;

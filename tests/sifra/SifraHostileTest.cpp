@@ -194,6 +194,25 @@ TEST_F(SifraHostile, EachInputEndsWithItsStatusMessageAndFiles) {
        "whole number here; 1 mode is used\n",
        false,
        Decomposition(1)},
+      {"Linear without a count",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
+       {"Linear"},
+       255,
+       "Sifra: warning: the mode count \"Linear\" is not a whole number; 1 mode is used\n"
+       "Sifra: warning: the word \"Linear\" stands where the mode count belongs, so it does "
+       "not choose the domain: the log domain is used (the domain word comes after the "
+       "count)\n",
+       false,
+       Decomposition(1)},
+      {"LINEAR and a fourth word",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
+       {"1", "LINEAR", "now"},
+       255,
+       "Sifra: warning: the domain word \"LINEAR\" is neither Linear nor linear: the log "
+       "domain is used\n"
+       "Sifra: warning: the word \"now\" is ignored: nothing is read after the domain word\n",
+       false,
+       Decomposition(1)},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.What);
