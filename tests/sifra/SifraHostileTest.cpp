@@ -4,7 +4,10 @@
 // that are not counts. Each ends with the expected status and message, and leaves either a
 // complete decomposition or nothing. Labelled "hostile" as well, so that the sanitizer build runs
 // this table on its programs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -272,6 +275,36 @@ TEST_F(SifraHostile, RunningOutOfMemoryIsReportedAndLeavesNothing) {
   // The ratio grids were written before the decomposition ran out.
   EXPECT_NE(R.Out.find("Writing ./output/BinData/BbyL.bin of size 2000 x 3000"), std::string::npos);
   EXPECT_TRUE(FilesIn(Dir.Path() / "output/BinData").empty());
+}
+
+// Standard output whose reader has gone (Sifra ... | head -1) ends nothing: the run completes,
+// and the lost lines are said once on standard error.
+TEST_F(SifraHostile, AClosedStandardOutputIsSaidOnceAndTheRunCompletes) {
+  WorkFolder Dir;
+  Dir.MakeOutputFolder();
+  hostile::RoseWithXmp(Dir.File("in.png"));
+  int Pipe[2];
+  ASSERT_EQ(::pipe(Pipe), 0);
+  ::close(Pipe[0]);  // no reader from the start
+  const std::string ErrFile = (Dir.Path() / "stderr.txt").string();
+  const pid_t Pid = ::fork();
+  if (Pid == 0) {
+    const int Err = ::open(ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (Err < 0 || ::chdir(Dir.Path().c_str()) != 0) ::_exit(120);
+    ::dup2(Pipe[1], 1);
+    ::dup2(Err, 2);
+    ::execl(Sifra.c_str(), Sifra.c_str(), "in.png", "2", static_cast<char*>(nullptr));
+    ::_exit(121);
+  }
+  ::close(Pipe[1]);
+  int WaitStatus = 0;
+  ASSERT_EQ(::waitpid(Pid, &WaitStatus, 0), Pid);
+  ASSERT_TRUE(WIFEXITED(WaitStatus)) << "ended by signal " << WTERMSIG(WaitStatus);
+  EXPECT_EQ(WEXITSTATUS(WaitStatus), 255);
+  EXPECT_EQ(ReadFile(ErrFile),
+            "Sifra: warning: standard output could not be written (its reader may have closed "
+            "it); the lines after that point are lost, the run went on\n");
+  EXPECT_EQ(FilesIn(Dir.Path() / "output/BinData"), Decomposition(2));
 }
 
 // Metadata changes nothing: the JPEG with XMP gives the files of the same JPEG without it.
