@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "ExitCleanup.h"
 #include "FitErrors.h"
 #include "ImageReading.h"
 #include "MemoryNeeds.h"
@@ -102,6 +103,8 @@ JobResult RunJob(const JobSettings& Settings) {
   }
   const int Threads = UseThreads(Settings.Threads);
   OutputFiles Output(Settings.Layout);
+  // The sparse library ends the process itself on a fatal report.
+  const CleanupOnExit ExitGuard(Output);
   int Width = 0, Height = 0;
   try {
     return RunSteps(Settings, Threads, Output, Width, Height);

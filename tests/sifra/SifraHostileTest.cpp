@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "CompRow_Mat_double.h"
+#include "ExitCleanup.h"
+#include "Gridel.h"
 #include "HostilePictures.h"
+#include "ILUPreconditioner_double.h"
 #include "MemoryNeeds.h"
 #include "RunProgram.h"
 #include "SifraTestSupport.h"
@@ -305,6 +309,28 @@ TEST_F(SifraHostile, AClosedStandardOutputIsSaidOnceAndTheRunCompletes) {
             "Sifra: warning: standard output could not be written (its reader may have closed "
             "it); the lines after that point are lost, the run went on\n");
   EXPECT_EQ(FilesIn(Dir.Path() / "output/BinData"), Decomposition(2));
+}
+
+// The sparse library ends the process itself on a fatal report (here the zero pivot of a real
+// factorisation): its message and status 1 stay, and what the run wrote before is gone.
+TEST_F(SifraHostile, ASparseLibraryExitRemovesWhatTheRunWrote) {
+  WorkFolder Dir;
+  const fs::path Folder = Dir.Path() / "made" / "d";
+  const auto RunUntilTheLibraryEnds = [&] {
+    OutputFiles Output(OutputLayout::ChosenFolder(Folder.string()));
+    if (!Output.PrepareFolder() || !Output.WriteGrid(Gridel(2, 3), Output.Layout().ModeFile(0)))
+      std::_Exit(7);
+    const CleanupOnExit Guard(Output);
+    // [[1, 1], [1, 1]]: the second pivot is 1 - 1 x 1 = 0.
+    double Values[] = {1, 1, 1, 1};
+    int Columns[] = {0, 1, 0, 1};
+    int Rows[] = {0, 2, 4};
+    const CompRow_ILUPreconditioner_double Factors(
+        CompRow_Mat_double(2, 2, 4, Values, Rows, Columns));
+  };
+  EXPECT_EXIT(RunUntilTheLibraryEnds(), ::testing::ExitedWithCode(1),
+              "^Error in ILU -- zero pivot in row 1\\.\n$");
+  EXPECT_FALSE(fs::exists(Dir.Path() / "made")) << "the folders the run made are gone too";
 }
 
 // Metadata changes nothing: the JPEG with XMP gives the files of the same JPEG without it.
