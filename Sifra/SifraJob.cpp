@@ -12,8 +12,10 @@
 #include "ExitCleanup.h"
 #include "FitErrors.h"
 #include "ImageReading.h"
+#include "InputFileKind.h"
 #include "MemoryNeeds.h"
 #include "ModeCount.h"
+#include "PictureChecks.h"
 #include "RunRecord.h"
 
 namespace {
@@ -45,6 +47,12 @@ std::string SizeAndNeed(int Width, int Height, int NumModes) {
 JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output, int& Width,
                    int& Height) {
   const auto Start = std::chrono::steady_clock::now();
+  // A FIFO would block the image library for ever, a device feed it without end.
+  const std::string NotAFile = NotAFileReason(Settings.FileName);
+  if (!NotAFile.empty()) {
+    ReportPictureLoadError(Settings.FileName, NotAFile);
+    return Fail(Output);
+  }
   if (!Output.PrepareFolder()) return Fail(Output);
 
   // A picture whose decomposition cannot fit is refused before it is even decoded.

@@ -6,6 +6,7 @@
 // this table on its programs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,6 +202,26 @@ TEST_F(SifraHostile, EachInputEndsWithItsStatusMessageAndFiles) {
        "whole number here; 1 mode is used\n",
        false,
        Decomposition(1)},
+      {"FIFO as the picture (no writer: reading it would block for ever)",
+       [](const WorkFolder& D) {
+         EXPECT_EQ(::mkfifo(D.File("in.fifo").c_str(), 0600), 0);
+         return D.File("in.fifo");
+       },
+       {"1"},
+       1,
+       "Cannot read the picture \"in.fifo\": it is a FIFO (named pipe), not a file\n",
+       false,
+       {}},
+      {"a link to a device as the picture",
+       [](const WorkFolder& D) {
+         fs::create_symlink("/dev/zero", D.File("zero.png"));
+         return D.File("zero.png");
+       },
+       {"1"},
+       1,
+       "Cannot read the picture \"zero.png\": it is a character device, not a file\n",
+       false,
+       {}},
       {"Linear without a count",
        [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
        {"Linear"},
