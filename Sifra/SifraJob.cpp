@@ -17,6 +17,7 @@
 #include "ModeCount.h"
 #include "PictureChecks.h"
 #include "RunRecord.h"
+#include "ThreadStart.h"
 
 namespace {
 
@@ -110,6 +111,12 @@ JobResult RunJob(const JobSettings& Settings) {
     return JobResult::Failed;
   }
   const int Threads = UseThreads(Settings.Threads);
+  // Before anything is made: the runtime would end the process at its first parallel region.
+  const std::string NoTeam = ThreadStartRefusal(Threads, TryStartThreads(Threads));
+  if (!NoTeam.empty()) {
+    std::cerr << "Sifra: " << NoTeam << "." << std::endl;
+    return JobResult::Failed;
+  }
   OutputFiles Output(Settings.Layout);
   // The sparse library ends the process itself on a fatal report.
   const CleanupOnExit ExitGuard(Output);

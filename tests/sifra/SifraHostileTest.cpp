@@ -354,6 +354,28 @@ TEST_F(SifraHostile, ASparseLibraryExitRemovesWhatTheRunWrote) {
   EXPECT_FALSE(fs::exists(Dir.Path() / "made")) << "the folders the run made are gone too";
 }
 
+// A team the system cannot start (here 1024 threads' stacks under a limit on the address
+// space) is refused with both counts before anything is written, instead of the OpenMP
+// runtime ending the process at the first parallel region.
+TEST_F(SifraHostile, ThreadsThatCannotStartAreRefusedBeforeTheRun) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  WorkFolder Dir;
+  Dir.MakeOutputFolder();
+  hostile::RoseWithXmp(Dir.File("in.png"));
+  const RunResult R =
+      RunIn(Dir.Path(), "/bin/sh",
+            {"-c", "ulimit -v 1000000 && exec \"$0\" \"$@\"", Sifra, "-j", "1024", "in.png"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_EQ(R.Out, "");
+  const std::string Start = "Sifra: cannot start 1024 threads: only ";
+  EXPECT_EQ(R.Err.substr(0, Start.size()), Start) << R.Err;
+  EXPECT_NE(R.Err.find(" could run at once ("), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("); use -j "), std::string::npos) << R.Err;
+  EXPECT_TRUE(FilesIn(Dir.Path() / "output/BinData").empty());
+}
+
 // Metadata changes nothing: the JPEG with XMP gives the files of the same JPEG without it.
 TEST_F(SifraHostile, XmpMetadataLeavesTheDecompositionAsItIs) {
   WorkFolder Dir;
