@@ -232,6 +232,37 @@ TEST_F(KalvoProgram, NoDisplayIsRefusedWithAMessage) {
   EXPECT_EQ(gone.err, refusal);
 }
 
+// A headless run whose standard output has no reader (Kalvo -o ... | head -1) writes both of
+// its files and says once that its lines were lost, instead of dying of SIGPIPE between them.
+TEST_F(KalvoProgram, AClosedStandardOutputEndsNoHeadlessRun) {
+  WriteDecomposition(2);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  close(pipeEnds[0]);
+  const std::string errFile = dir_ + "/stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0 || !std::freopen(errFile.c_str(), "w", stderr)) _exit(101);
+    dup2(pipeEnds[1], 1);
+    execl(KALVO_BIN, "Kalvo", "-p", ".", "-o", "k.png", "--save-settings", "k.kalvo",
+          static_cast<char*>(nullptr));
+    _exit(102);
+  }
+  close(pipeEnds[1]);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  const std::string lost =
+      "Kalvo: warning: standard output could not be written (its reader may have closed it); "
+      "the lines after that point are lost, the run went on\n";
+  const std::string err = ReadFile(errFile);
+  ASSERT_GE(err.size(), lost.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - lost.size()), lost) << "said once, at the end";
+  EXPECT_FALSE(ReadFile(dir_ + "/k.png").empty());
+  EXPECT_FALSE(ReadFile(dir_ + "/k.kalvo").empty());
+}
+
 TEST_F(KalvoProgram, IncompatibleSizesNameBothFilesOnStandardError) {
   WriteDecomposition(2);
   ASSERT_TRUE(Gridel(6, 9).BinaryWrite(dir_ + "/BbyL.bin"));
