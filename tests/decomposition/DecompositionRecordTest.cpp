@@ -1,7 +1,9 @@
-// The record beside the grid files, decomposition.txt, read the way the window reads it.
+// The record beside the grid files, decomposition.txt: written, read back, and read the way the
+// equalizer reads it (older records and records in other hands).
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "DecompositionRecord.h"
 #include "TempFolder.h"
@@ -27,7 +29,7 @@ TEST(DecompositionRecord, KeysValuesSizeAndDomain) {
   ASSERT_TRUE(r->Size().has_value());
   EXPECT_EQ(*r->Size(), std::make_pair(4000, 3000));
   EXPECT_TRUE(r->LinearDomain());
-  EXPECT_EQ(r->values.size(), 8u);
+  EXPECT_EQ(r->Values.size(), 8u);
 }
 
 TEST(DecompositionRecord, LogDomainBadSizesAndNoRecord) {
@@ -51,6 +53,52 @@ TEST(DecompositionRecord, LogDomainBadSizesAndNoRecord) {
   }
   TempFolder empty;
   EXPECT_FALSE(ReadDecompositionRecord(empty.Path().string()).has_value());
+}
+
+// The text the decomposer writes, byte for byte, and every field read back from it.
+TEST(DecompositionRecord, WrittenAndReadBack) {
+  DecompositionRecord w;
+  w.Picture = "photos/my picture.jpg";
+  w.Width = 4000;
+  w.Height = 3000;
+  w.Modes = 4;
+  w.LogDomain = false;
+  w.Threads = 8;
+  w.Seconds = 312.4178;
+  w.Version = "1.1.0";
+  const std::string text = RecordText(w);
+  EXPECT_EQ(text,
+            "picture = photos/my picture.jpg\nwidth = 4000\nheight = 3000\nmodes = 4\n"
+            "domain = linear\nthreads = 8\nseconds = 312.418\nversion = 1.1.0\n");
+  const DecompositionRecord r = ParseRecordText(text);
+  EXPECT_EQ(r.Picture, w.Picture);
+  EXPECT_EQ(r.Size(), std::make_optional(std::make_pair(4000, 3000)));
+  EXPECT_EQ(r.Modes, 4);
+  EXPECT_TRUE(r.LinearDomain());
+  EXPECT_EQ(r.Threads, 8);
+  EXPECT_EQ(r.Seconds, 312.418);
+  EXPECT_EQ(r.Version, "1.1.0");
+  EXPECT_EQ(RecordText(r), text);
+}
+
+// A record without some keys (an older one), or with keys this reader does not know (a newer
+// one): the missing fields keep their defaults, the unknown keys are kept and change nothing.
+TEST(DecompositionRecord, OlderAndNewerRecords) {
+  const DecompositionRecord old = ParseRecordText("picture = a.png\nmodes = 2\n");
+  EXPECT_EQ(old.Picture, "a.png");
+  EXPECT_EQ(old.Modes, 2);
+  EXPECT_FALSE(old.Size().has_value());
+  EXPECT_TRUE(old.LogDomain);
+  EXPECT_EQ(old.Threads, 1);
+  EXPECT_EQ(old.Seconds, 0.0);
+  EXPECT_EQ(old.Version, "");
+
+  const DecompositionRecord newer =
+      ParseRecordText("modes = 3\norientation = 6\nthreads = many\nseconds = soon\n");
+  EXPECT_EQ(newer.Modes, 3);
+  EXPECT_EQ(newer.Get("orientation"), "6");
+  EXPECT_EQ(newer.Threads, 1);
+  EXPECT_EQ(newer.Seconds, 0.0);
 }
 
 }  // namespace
