@@ -11,8 +11,8 @@ struct ThreadStart {
   std::string Reason;  // the system's reason when fewer than asked for; "" otherwise
 };
 
-// Starts Threads - 1 threads with the default attributes beside the caller, all alive at once
-// as in a parallel region, and ends them again.
+// Starts Threads - 1 threads beside the caller, all alive at once as in a parallel region, with
+// the stacks the runtime would give them (the default, or OMP_STACKSIZE), and ends them again.
 ThreadStart TryStartThreads(int Threads);
 
 // "" when Start has every one of Threads; otherwise the refusal, naming both counts.

@@ -361,19 +361,28 @@ TEST_F(SifraHostile, ThreadsThatCannotStartAreRefusedBeforeTheRun) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
-  WorkFolder Dir;
-  Dir.MakeOutputFolder();
-  hostile::RoseWithXmp(Dir.File("in.png"));
-  const RunResult R =
-      RunIn(Dir.Path(), "/bin/sh",
-            {"-c", "ulimit -v 1000000 && exec \"$0\" \"$@\"", Sifra, "-j", "1024", "in.png"});
-  EXPECT_EQ(R.Status, 1);
-  EXPECT_EQ(R.Out, "");
-  const std::string Start = "Sifra: cannot start 1024 threads: only ";
-  EXPECT_EQ(R.Err.substr(0, Start.size()), Start) << R.Err;
-  EXPECT_NE(R.Err.find(" could run at once ("), std::string::npos) << R.Err;
-  EXPECT_NE(R.Err.find("); use -j "), std::string::npos) << R.Err;
-  EXPECT_TRUE(FilesIn(Dir.Path() / "output/BinData").empty());
+  // 1024 threads' default stacks, and 8 threads with the runtime's stacks set to 200 MiB.
+  const struct {
+    const char* Threads;
+    const char* Stack;
+  } Cases[] = {{"1024", ""}, {"8", "OMP_STACKSIZE=200M"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Threads);
+    WorkFolder Dir;
+    Dir.MakeOutputFolder();
+    hostile::RoseWithXmp(Dir.File("in.png"));
+    const RunResult R =
+        RunIn(Dir.Path(), "/bin/sh",
+              {"-c", std::string("ulimit -v 1000000 && exec env ") + C.Stack + " \"$0\" \"$@\"",
+               Sifra, "-j", C.Threads, "in.png"});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, "");
+    const std::string Start = std::string("Sifra: cannot start ") + C.Threads + " threads: only ";
+    EXPECT_EQ(R.Err.substr(0, Start.size()), Start) << R.Err;
+    EXPECT_NE(R.Err.find(" could run at once ("), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("); use -j "), std::string::npos) << R.Err;
+    EXPECT_TRUE(FilesIn(Dir.Path() / "output/BinData").empty());
+  }
 }
 
 // Metadata changes nothing: the JPEG with XMP gives the files of the same JPEG without it.
