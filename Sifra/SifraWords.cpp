@@ -39,7 +39,7 @@ SifraWords ReadSifraWords(int argc, const char* const* argv) {
   if (!Read) {
     std::string CountAsDomain;
     std::istringstream(argv[2]) >> CountAsDomain;
-    if (!IsLogDomain(CountAsDomain))
+    if (Lower(CountAsDomain) == "linear")
       Words.WordWarnings.push_back("the word " + Quoted(argv[2]) +
                                    " stands where the mode count belongs, so it does not choose "
                                    "the domain: the log domain is used (the domain word comes "

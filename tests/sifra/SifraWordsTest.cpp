@@ -74,6 +74,10 @@ TEST(SifraWords, WordsThatChooseNothingAreNamed) {
       {{"p.png", "Linear"},
        {"the word \"Linear\" stands where the mode count belongs, so it does not choose the "
         "domain: the log domain is used (the domain word comes after the count)"}},
+      {{"p.png", "LINEAR"},
+       {"the word \"LINEAR\" stands where the mode count belongs, so it does not choose the "
+        "domain: the log domain is used (the domain word comes after the count)"}},
+      {{"p.png", "log"}, {}},
       {{"p.png", "many", "linear", "4"},
        {"the word \"linear\" is ignored: no word after a mode count that is not a number is "
         "read",
