@@ -1,6 +1,7 @@
 // The job's order of steps, the thread count and the record of the run.
 #include "SifraJob.h"
 
+#include <Magick++.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -21,10 +22,9 @@
 
 namespace {
 
-// The thread count for every parallel region of the run from here on.
-int UseThreads(int Threads) {
-  omp_set_num_threads(Threads > 0 ? Threads : omp_get_num_procs());
-  return omp_get_max_threads();
+// The threads of the run: those asked for, or one per processor the process may run on.
+ThreadCount JobThreads(int requested) {
+  return ThreadCount(requested > 0 ? requested : omp_get_num_procs());
 }
 
 JobResult Fail(OutputFiles& Output) {
@@ -45,8 +45,8 @@ std::string SizeAndNeed(int Width, int Height, int NumModes) {
 }
 
 // The job's steps; Width and Height are set as soon as the picture's size is known.
-JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output, int& Width,
-                   int& Height) {
+JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles& Output,
+                   int& Width, int& Height) {
   const auto Start = std::chrono::steady_clock::now();
   // A FIFO would block the image library for ever, a device feed it without end.
   const std::string NotAFile = NotAFileReason(Settings.FileName);
@@ -84,7 +84,7 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
       !Output.WriteGrid(GbyL, Layout.RatioFile(1)) || !Output.WriteGrid(BbyL, Layout.RatioFile(2)))
     return Fail(Output);
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,
-                             Output))
+                             Threads, Output))
     return Fail(Output);
 
   RunRecord Record;
@@ -93,7 +93,7 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
   Record.Height = Height;
   Record.Modes = std::max(Settings.NumModes, 0);
   Record.LogDomain = Settings.LogDomain;
-  Record.Threads = Threads;
+  Record.Threads = Threads.Value();
   Record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Record.Version = SifraVersion();
   if (!Output.WriteRecord(RecordText(Record))) return Fail(Output);
@@ -109,9 +109,11 @@ JobResult RunJob(const JobSettings& Settings) {
     std::cerr << "Sifra: " << Refusal << "." << std::endl;
     return JobResult::Failed;
   }
-  const int Threads = UseThreads(Settings.Threads);
+  const ThreadCount Threads = JobThreads(Settings.Threads);
+  // The image library's own loops, in reading the picture, keep to the count as well.
+  Magick::ResourceLimits::thread(static_cast<MagickCore::MagickSizeType>(Threads.Value()));
   // Before anything is made: the runtime would end the process at its first parallel region.
-  const std::string NoTeam = ThreadStartRefusal(Threads, TryStartThreads(Threads));
+  const std::string NoTeam = ThreadStartRefusal(Threads.Value(), TryStartThreads(Threads.Value()));
   if (!NoTeam.empty()) {
     std::cerr << "Sifra: " << NoTeam << "." << std::endl;
     return JobResult::Failed;
