@@ -12,7 +12,8 @@
 #include "InputFileKind.h"
 #include "MagickFileName.h"
 #include "PictureChecks.h"
-#include "PictureToSRGB.h"
+#include "UprightPicture.h"
+#include "WorkingSpace.h"
 
 // QuantumRange names Quantum unqualified.
 using MagickCore::Quantum;
@@ -68,7 +69,9 @@ bool LoadPicture(const std::string& name, Magick::Image& picture) {
     return false;
   }
   try {
-    ConvertToSRGB(picture);
+    const std::string note = WorkingSpaceNote(name, ConvertToWorkingSpace(picture));
+    if (!note.empty()) std::cerr << note << std::endl;
+    TurnUpright(picture);
   } catch (const Magick::Warning&) {
   } catch (const std::exception&) {
     std::cout << "Error loading " << name << std::endl;
