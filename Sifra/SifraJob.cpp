@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ImageReading.h"
 #include "MemoryNeeds.h"
 #include "ModeCount.h"
+#include "PictureChecks.h"
 #include "RunRecord.h"
 
 namespace {
@@ -45,6 +47,13 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
                    int& Height) {
   const auto Start = std::chrono::steady_clock::now();
   if (!Output.PrepareFolder()) return Fail(Output);
+  if (!Output.PictureIsNoOutput(Settings.FileName)) return Fail(Output);
+  // The image library would call a folder an improper image header.
+  std::error_code NotFound;
+  if (std::filesystem::is_directory(Settings.FileName, NotFound)) {
+    ReportPictureLoadError(Settings.FileName, "it is a folder, not a picture");
+    return Fail(Output);
+  }
 
   // A picture whose decomposition cannot fit is refused before it is even decoded.
   if (PingPicture(Settings.FileName, Width, Height)) {
