@@ -18,6 +18,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "FileIdentity.h"
 #include "ModeFiles.h"
 
 namespace fs = std::filesystem;
@@ -149,21 +150,19 @@ bool OutputFiles::PrepareFolder() {
 }
 
 bool OutputFiles::PictureIsNoOutput(const std::string& Picture) const {
-  struct stat Pic;
-  if (::stat(Picture.c_str(), &Pic) != 0) return true;  // the reading says what is wrong
+  const auto Pic = IdentityOf(Picture);
+  if (!Pic || !Pic->Leaf.empty()) return true;  // not there: the reading says so
   std::vector<std::string> Outputs = {Layout_.RecordFile(), Layout_.RatioFile(0),
                                       Layout_.RatioFile(1), Layout_.RatioFile(2)};
   for (const int Index : ModeIndicesFrom(Layout_.Folder(), 0))
     Outputs.push_back(Layout_.ModeFile(Index));
-  for (const std::string& Output : Outputs) {
-    struct stat Out;
-    if (::stat(Output.c_str(), &Out) == 0 && Out.st_dev == Pic.st_dev && Out.st_ino == Pic.st_ino) {
+  for (const std::string& Output : Outputs)
+    if (IdentityOf(Output) == Pic) {
       std::cerr << "Cannot decompose \"" << Picture << "\": it is " << Output
                 << ", a file this run replaces or removes. Copy the picture elsewhere first."
                 << std::endl;
       return false;
     }
-  }
   return true;
 }
 

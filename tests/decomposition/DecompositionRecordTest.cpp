@@ -131,6 +131,8 @@ TEST(DecompositionRecord, NamesThatCouldForgeLinesAreQuoted) {
     EXPECT_EQ(r.Modes, 2) << c.name;
     EXPECT_EQ(r.Values.size(), 8u) << c.name;
   }
+  // A byte-order mark before the first key is no part of it.
+  EXPECT_EQ(ParseRecordText("\xEF\xBB\xBFmodes = 3\n").Modes, 3);
   EXPECT_EQ(UnquotedValue("\"ends in a backslash\\\""), "ends in a backslash\\");
   EXPECT_EQ(UnquotedValue("\"bad \\xZZ\""), "bad xZZ");
 }

@@ -51,6 +51,12 @@ TEST(KalvoSettings, HandWrittenFilesWithCommentsAndSpacesAreRead) {
   EXPECT_FALSE(s.aroundMean);
   EXPECT_EQ(s.show, ShowEqualized);
   EXPECT_EQ(ParseSettings("format = 1\nmodes = 0\ngains =\n", "none").gains.size(), 0u);
+  // A byte-order mark, as some editors write one before the first line.
+  EXPECT_EQ(ParseSettings("\xEF\xBB\xBF"
+                          "format = 1\r\nmodes = 1\r\ngains = 2\r\n",
+                          "bom")
+                .gains,
+            (std::vector<float>{2.0f}));
 }
 
 TEST(KalvoSettings, FilesThatAreNotSettingsAreRefusedWithFileLineAndReason) {

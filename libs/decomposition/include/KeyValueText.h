@@ -14,7 +14,8 @@ struct KeyValueLine {
   std::string Value;
 };
 
-// Every line of text that is not a comment, in order.
+// Every line of text that is not a comment, in order; a UTF-8 byte-order mark at the start of
+// the text is skipped.
 std::vector<KeyValueLine> KeyValueLines(const std::string& text);
 
 // The text without the spaces, tabs and carriage returns at either end.

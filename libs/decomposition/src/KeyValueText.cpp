@@ -13,7 +13,9 @@ std::string TrimSpaces(const std::string& text) {
 
 std::vector<KeyValueLine> KeyValueLines(const std::string& text) {
   std::vector<KeyValueLine> lines;
-  std::istringstream in(text);
+  // Editors on some systems begin a UTF-8 text with a byte-order mark; it is no part of a key.
+  const std::string bom = "\xEF\xBB\xBF";
+  std::istringstream in(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     const std::string t = TrimSpaces(line);
