@@ -119,7 +119,8 @@ TEST(ModeFiles, SoundListsAndEveryFault) {
     const ModeFileList list = FindModeFiles(DecompositionLayout(folder), c.recordModes);
     EXPECT_EQ(list.Files.size(), c.taken);
     std::string problem = c.problem;
-    for (std::size_t at; (at = problem.find("F/")) != std::string::npos;)
+    for (std::size_t at = 0; (at = problem.find("F/", at)) != std::string::npos;
+         at += folder.size())
       problem.replace(at, 1, folder);
     EXPECT_EQ(list.Problem, problem);
   }
