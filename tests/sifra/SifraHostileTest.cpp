@@ -363,6 +363,35 @@ TEST_F(SifraHostile, AFullDiskLeavesTheEarlierDecompositionAsItWas) {
   EXPECT_TRUE(After == Before) << NamesIn(After);
 }
 
+// A picture the image library's resource policy refuses (here through its environment
+// variables) says which limits refused it, and nothing is written.
+TEST_F(SifraHostile, APictureTheResourcePolicyRefusesSaysWhichLimit) {
+  const struct {
+    const char* Limits;
+    std::string Says;
+  } Cases[] = {
+      {"MAGICK_WIDTH_LIMIT=10",
+       "loads no picture wider than its width limit (10 pixels) or higher than its height limit"},
+      {"MAGICK_MEMORY_LIMIT=1KiB MAGICK_DISK_LIMIT=1KiB",
+       "gives the picture's pixels at most its memory limit (1024 bytes) and its disk limit (1024 "
+       "bytes)"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Limits);
+    WorkFolder Dir;
+    Dir.MakeOutputFolder();
+    hostile::RoseWithXmp(Dir.File("in.png"));
+    const RunResult R = RunIn(Dir.Path(), "/bin/sh",
+                              {"-c", std::string(C.Limits) + " exec \"$0\" in.png 1", Sifra});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, "Error loading in.png\n");
+    EXPECT_NE(R.Err.find("Cannot read the picture \"in.png\": "), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("; ImageMagick's resource policy ("), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find(C.Says), std::string::npos) << R.Err;
+    EXPECT_TRUE(FilesIn(Dir.Path() / "output/BinData").empty());
+  }
+}
+
 // A JPEG whose frame header announces a picture far beyond this machine's memory is refused from
 // the header, before it is decoded, with both figures.
 TEST_F(SifraHostile, APictureTooLargeForTheMachineIsRefusedBeforeItStarts) {
