@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <system_error>
+#include <utility>
 
 #include "FileIdentity.h"
 #include "ModeFiles.h"
@@ -152,8 +153,9 @@ bool OutputFiles::PrepareFolder() {
 bool OutputFiles::PictureIsNoOutput(const std::string& Picture) const {
   const auto Pic = IdentityOf(Picture);
   if (!Pic || !Pic->Leaf.empty()) return true;  // not there: the reading says so
-  std::vector<std::string> Outputs = {Layout_.RecordFile(), Layout_.RatioFile(0),
-                                      Layout_.RatioFile(1), Layout_.RatioFile(2)};
+  std::vector<std::string> Outputs = {Layout_.RecordFile(), Layout_.MetadataFile(),
+                                      Layout_.RatioFile(0), Layout_.RatioFile(1),
+                                      Layout_.RatioFile(2)};
   for (const int Index : ModeIndicesFrom(Layout_.Folder(), 0))
     Outputs.push_back(Layout_.ModeFile(Index));
   for (const std::string& Output : Outputs)
@@ -167,24 +169,31 @@ bool OutputFiles::PictureIsNoOutput(const std::string& Picture) const {
 }
 
 bool OutputFiles::RemoveEarlierRecord() {
-  const std::string Path = Layout_.RecordFile();
+  // The record first: without it the folder says it holds no complete decomposition, and the
+  // earlier photo's metadata must not pass for this one's.
+  const std::pair<std::string, const char*> Earlier[] = {
+      {Layout_.RecordFile(), "the record"}, {Layout_.MetadataFile(), "the photo's metadata"}};
   if (Staging()) {
-    // Removed only when this run's files are put in place; a folder in its place would stop
+    // Removed only when this run's files are put in place; a folder in their place would stop
     // that half-way, so it stops the run now.
-    if (IsFolder(Path)) {
-      std::cerr << "Cannot remove " << Path
-                << ", the record of an earlier run: " << std::strerror(EISDIR)
-                << ". Remove it by hand." << std::endl;
-      return false;
-    }
+    for (const auto& [Path, What] : Earlier)
+      if (IsFolder(Path)) {
+        std::cerr << "Cannot remove " << Path << ", " << What
+                  << " of an earlier run: " << std::strerror(EISDIR) << ". Remove it by hand."
+                  << std::endl;
+        return false;
+      }
     RemoveRecord_ = true;
     return true;
   }
-  if (std::remove(Path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return true;
-  std::cerr << "Cannot remove " << Path
-            << ", the record of an earlier run: " << std::strerror(errno) << ". Remove it by hand."
-            << std::endl;
-  return false;
+  for (const auto& [Path, What] : Earlier) {
+    if (std::remove(Path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) continue;
+    std::cerr << "Cannot remove " << Path << ", " << What
+              << " of an earlier run: " << std::strerror(errno) << ". Remove it by hand."
+              << std::endl;
+    return false;
+  }
+  return true;
 }
 
 bool OutputFiles::WriteGrid(const Gridel& Grid, const std::string& Path) {
@@ -214,18 +223,30 @@ bool OutputFiles::WriteGrid(const Gridel& Grid, const std::string& Path) {
 }
 
 bool OutputFiles::WriteRecord(const std::string& Text) {
-  const std::string Path = Layout_.RecordFile();
-  const std::string Part = Staging() ? Staging_ + "/" + RecordFileName : Path + ".part";
+  return WriteWhole(Layout_.RecordFile(), Text, "the record");
+}
+
+bool OutputFiles::WriteMetadata(const std::string& Bytes) {
+  return WriteWhole(Layout_.MetadataFile(), Bytes, "the photo's metadata");
+}
+
+bool OutputFiles::WriteWhole(const std::string& Path, const std::string& Bytes, const char* What) {
+  const std::string Part =
+      Staging() ? Staging_ + "/" + fs::path(Path).filename().string() : Path + ".part";
   {
-    std::ofstream Out(Part, std::ios::out | std::ios::trunc);
-    Out << Text;
+    std::ofstream Out(Part, std::ios::out | std::ios::trunc | std::ios::binary);
+    Out << Bytes;
     Out.close();
     if (Out) {
       if (Staging()) {
         Written_.push_back(Part);
-        return PutInPlace();
-      }
-      if (std::rename(Part.c_str(), Path.c_str()) == 0) {
+        // The record comes last and puts everything in place; any other file waits with the
+        // grids, unless a folder under its name would stop the move half-way.
+        if (Path == Layout_.RecordFile()) return PutInPlace();
+        Targets_.push_back(Path);
+        if (!IsFolder(Path)) return true;
+        errno = EISDIR;
+      } else if (std::rename(Part.c_str(), Path.c_str()) == 0) {
         Written_.push_back(Path);
         return true;
       }
@@ -234,7 +255,7 @@ bool OutputFiles::WriteRecord(const std::string& Text) {
   const int Reason = errno;
   std::error_code Ec;
   if (fs::is_regular_file(Part, Ec)) fs::remove(Part, Ec);
-  std::cerr << "Cannot write the record " << Path << " (by way of " << Part
+  std::cerr << "Cannot write " << What << " " << Path << " (by way of " << Part
             << "): " << std::strerror(Reason) << "." << std::endl;
   return false;
 }
@@ -273,14 +294,17 @@ bool OutputFiles::PutInPlace() {
   // The earlier record goes first: until the new one is in place, the folder says that it does
   // not hold a complete decomposition.
   const std::string Record = Layout_.RecordFile();
-  if (RemoveRecord_ && std::remove(Record.c_str()) != 0 && errno != ENOENT) {
-    std::cerr << "Cannot remove " << Record
-              << ", the record of an earlier run: " << std::strerror(errno)
-              << ". Remove it by hand." << std::endl;
-    return false;
-  }
-  // The staged grids move over the earlier ones (renames within one folder: no copy, no room
-  // needed), then the stale mode files go, then the record comes last.
+  const std::pair<std::string, const char*> Earlier[] = {
+      {Record, "the record"}, {Layout_.MetadataFile(), "the photo's metadata"}};
+  for (const auto& [Path, What] : Earlier)
+    if (RemoveRecord_ && std::remove(Path.c_str()) != 0 && errno != ENOENT) {
+      std::cerr << "Cannot remove " << Path << ", " << What
+                << " of an earlier run: " << std::strerror(errno) << ". Remove it by hand."
+                << std::endl;
+      return false;
+    }
+  // The staged grids and the metadata file move over the earlier ones (renames within one
+  // folder: no copy, no room needed), then the stale mode files go, then the record comes last.
   const std::size_t Grids = Targets_.size();
   for (std::size_t i = 0; i < Grids; ++i) {
     if (std::rename(Written_[i].c_str(), Targets_[i].c_str()) != 0) {

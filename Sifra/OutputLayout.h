@@ -34,6 +34,7 @@ class OutputLayout {
   // Folder + "/LumOut_" + Index + ".bin": mode file Index.
   std::string ModeFile(int Index) const { return Names_.ModeFile(Index); }
   std::string RecordFile() const { return Names_.RecordFile(); }
+  std::string MetadataFile() const { return Names_.MetadataFile(); }
 
  private:
   explicit OutputLayout(const std::string& Folder, bool Chosen);
@@ -73,13 +74,14 @@ class OutputFiles {
   bool PrepareFolder();
 
   // False, with a message, when Picture is one of the files this run writes or removes in the
-  // folder (the record, a grid file, a mode file an earlier run left): compared by device and
-  // inode, so that no other spelling of its name gets past.
+  // folder (the record, the metadata file, a grid file, a mode file an earlier run left):
+  // compared by device and inode, so that no other spelling of its name gets past.
   bool PictureIsNoOutput(const std::string& Picture) const;
 
-  // Checks that the record of an earlier run can be replaced; it is removed first when the run's
-  // files are moved into place (or now, when they are written straight to their names), so that a
-  // folder without a record holds an incomplete decomposition.
+  // Checks that the record and the metadata file of an earlier run can be replaced; they are
+  // removed first when the run's files are moved into place (or now, when they are written
+  // straight to their names), so that a folder without a record holds an incomplete
+  // decomposition and the earlier photo's metadata never passes for this one's.
   bool RemoveEarlierRecord();
 
   // Writes Grid for Path with BinaryWrite (its console line, naming Path, included) and
@@ -88,6 +90,8 @@ class OutputFiles {
 
   // Writes Text as the record, whole or not at all, and puts the run's files in place.
   bool WriteRecord(const std::string& Text);
+  // Writes the bytes of the photo's metadata file the same way.
+  bool WriteMetadata(const std::string& Bytes);
 
   // The mode files First, First + 1, ... of an earlier run, up to the first one missing, are
   // removed when this run's files are put in place, so that the unbroken run of mode files ends
@@ -102,6 +106,7 @@ class OutputFiles {
   bool Staging() const { return !Staging_.empty(); }
   bool RemoveStaleNow(int First);
   bool PutInPlace();
+  bool WriteWhole(const std::string& Path, const std::string& Bytes, const char* What);
 
   OutputLayout Layout_;
   std::vector<std::string> Written_;         // final names written straight, or staged names

@@ -34,6 +34,7 @@ std::vector<std::string> Decomposition(int Modes) {
   for (int k = 0; k <= std::max(Modes, 0); ++k)
     Files.push_back("LumOut_" + std::to_string(k) + ".bin");
   Files.push_back("decomposition.txt");
+  Files.push_back("metadata.exv");
   std::sort(Files.begin(), Files.end());
   return Files;
 }
@@ -296,7 +297,7 @@ TEST_F(SifraHostile, OutputFoldersPicturesAndNamesBeforeAndAfter) {
       ASSERT_TRUE(Record.has_value());
       EXPECT_EQ(Record->Picture, C.Args[2]);
       EXPECT_EQ(Record->Modes, 2);
-      EXPECT_EQ(Record->Values.size(), 8u);
+      EXPECT_EQ(Record->Values.size(), 9u);
     }
   }
 }

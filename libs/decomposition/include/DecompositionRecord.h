@@ -23,6 +23,9 @@ struct DecompositionRecord {
   double Seconds = 0;  // wall time of the whole run
   std::string Version;
   bool HasModes = false;  // whether the record gave its mode count as a whole number
+  // The EXIF orientation the decomposer applied to the picture, 1 to 8; 1 (none) for a record
+  // written before it applied them, or for a value outside 1 to 8.
+  int Orientation = 1;
 
   // Every key = value line as read, later lines replacing earlier ones; empty for a record that
   // was not read from a file.
@@ -36,8 +39,8 @@ struct DecompositionRecord {
 };
 
 // One line per key, in this order: picture, width, height, modes, domain (log or linear),
-// threads, seconds (three decimals), version; each "key = value" and a newline. A picture name
-// that the key = value text could not carry as it is (QuotedValue) is written quoted.
+// threads, seconds (three decimals), version, orientation; each "key = value" and a newline. A
+// picture name that the key = value text could not carry as it is (QuotedValue) is written quoted.
 std::string RecordText(const DecompositionRecord& record);
 
 // The record in text. Lines without "=" and comments are skipped; domain is linear when its
