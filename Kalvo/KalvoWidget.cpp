@@ -88,7 +88,8 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   // What the folder lacks or says that the picture cannot show is said in the window and on
   // standard error; the window opens all the same.
   const QString folder = QDir::cleanPath(QDir(QString::fromStdString(path)).absolutePath());
-  _record = ReadDecompositionRecord(path);
+  const RecordLookup lookup = LookUpDecompositionRecord(path);
+  _record = lookup.Record;
   if (M == 0 && _w == 0)
     _notices << QStringLiteral(
                     "No decomposition in %1: no mode files (LumOut_0.bin, ...) and no colour "
@@ -102,7 +103,13 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
                     .arg(folder);
   // Sifra writes its record last, so grid files without one are a run that failed or was
   // killed (its grids may sit beside an earlier run's), or the work of a Sifra that wrote none.
-  if (!_record && (M > 0 || _w > 0))
+  if (lookup.State == RecordState::Unusable)
+    _notices << QStringLiteral(
+                    "%1/decomposition.txt %2, so it is not the record of a completed Sifra run: "
+                    "the decomposition may be incomplete (a run that failed or was killed) or "
+                    "made by an earlier version of Sifra.")
+                    .arg(folder, QString::fromStdString(lookup.Reason));
+  else if (!_record && (M > 0 || _w > 0))
     _notices << QStringLiteral(
                     "No decomposition.txt in %1, the record of a completed Sifra run: the "
                     "decomposition may be incomplete (a run that failed or was killed) or made "

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -69,6 +70,13 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
     return Fail(Output);
   }
   if (!Output.PrepareFolder()) return Fail(Output);
+  if (!Output.PictureIsNoOutput(Settings.FileName)) return Fail(Output);
+  // The image library would call a folder an improper image header.
+  std::error_code NotFound;
+  if (std::filesystem::is_directory(Settings.FileName, NotFound)) {
+    ReportPictureLoadError(Settings.FileName, "it is a folder, not a picture");
+    return Fail(Output);
+  }
 
   // A picture whose decomposition cannot fit is refused before it is even decoded.
   if (PingPicture(Settings.FileName, Width, Height)) {
