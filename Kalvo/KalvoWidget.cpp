@@ -88,7 +88,8 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   // What the folder lacks or says that the picture cannot show is said in the window and on
   // standard error; the window opens all the same.
   const QString folder = QDir::cleanPath(QDir(QString::fromStdString(path)).absolutePath());
-  _record = ReadDecompositionRecord(path);
+  const RecordLookup lookup = LookUpDecompositionRecord(path);
+  _record = lookup.Record;
   if (M == 0 && _w == 0)
     _notices << QStringLiteral(
                     "No decomposition in %1: no mode files (LumOut_0.bin, ...) and no colour "
@@ -102,7 +103,13 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
                     .arg(folder);
   // Sifra writes its record last, so grid files without one are a run that failed or was
   // killed (its grids may sit beside an earlier run's), or the work of a Sifra that wrote none.
-  if (!_record && (M > 0 || _w > 0))
+  if (lookup.State == RecordState::Unusable)
+    _notices << QStringLiteral(
+                    "%1/decomposition.txt %2, so it is not the record of a completed Sifra run: "
+                    "the decomposition may be incomplete (a run that failed or was killed) or "
+                    "made by an earlier version of Sifra.")
+                    .arg(folder, QString::fromStdString(lookup.Reason));
+  else if (!_record && (M > 0 || _w > 0))
     _notices << QStringLiteral(
                     "No decomposition.txt in %1, the record of a completed Sifra run: the "
                     "decomposition may be incomplete (a run that failed or was killed) or made "
@@ -130,12 +137,16 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   QVBoxLayout* controls = new QVBoxLayout(content);
   QPushButton* save = new QPushButton(QStringLiteral("Save EXR image"), sliderFrame);
   controls->addWidget(save);
+  // Without grids there is no picture to write.
+  const bool anyPicture = _w > 0 && _h > 0;
+  save->setEnabled(anyPicture);
   // Beside "Save EXR image": the other ways out of the window, and back in for settings.
   for (const auto& b : {std::make_pair("Export image...", SLOT(exportImage())),
                         std::make_pair("Save settings...", SLOT(saveSettings())),
                         std::make_pair("Load settings...", SLOT(loadSettings()))}) {
     QPushButton* button = new QPushButton(QString::fromLatin1(b.first), sliderFrame);
     controls->addWidget(button);
+    if (button->text() == QStringLiteral("Export image...")) button->setEnabled(anyPicture);
     connect(button, SIGNAL(clicked()), this, b.second);
   }
   QCheckBox* average = new QCheckBox(QStringLiteral("Scale around mean"), sliderFrame);
@@ -323,7 +334,14 @@ const float* KalvoWidget::exactImage() {
   return _pix.get();
 }
 
+bool KalvoWidget::refusedAsEmpty(const QString& title) {
+  if (_w > 0 && _h > 0) return false;
+  reportFailure(title, _path + " has no decomposition: there is no picture to write");
+  return true;
+}
+
 void KalvoWidget::saveExrImage() {
+  if (refusedAsEmpty(QStringLiteral("Save EXR image"))) return;
   QFileDialog dialog(nullptr, QStringLiteral("Save exr image."), QStringLiteral("."),
                      QStringLiteral("EXR files (*.exr)"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -375,6 +393,7 @@ bool KalvoWidget::writeSidecar(const QString& picture) {
 }
 
 void KalvoWidget::exportImage() {
+  if (refusedAsEmpty(QStringLiteral("Export image"))) return;
   QString name;
   ExportOptions options;
   if (!AskExportFile(nullptr, name, options)) return;

@@ -29,6 +29,7 @@ struct PictureColours {
 bool ReadColours(const std::string& FileName, PictureColours& Colours) {
   const ScopedFpTraps LibraryTraps(0);
   Magick::Image Picture;
+  std::string Remark;
   try {
     Picture.read(FileName);
   } catch (const Magick::Warning& W) {
@@ -39,6 +40,7 @@ bool ReadColours(const std::string& FileName, PictureColours& Colours) {
       return false;
     }
     std::cerr << "Warning on the picture \"" << FileName << "\": " << W.what() << std::endl;
+    Remark = W.what();
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
@@ -49,7 +51,7 @@ bool ReadColours(const std::string& FileName, PictureColours& Colours) {
     std::vector<std::string> Notes;
     const std::string Unusable = UnusablePictureReason(FileName, Picture, &Notes);
     if (!Unusable.empty()) {
-      ReportPictureLoadError(FileName, Unusable);
+      ReportPictureLoadError(FileName, Unusable + ResourcePolicyNote(Remark));
       return false;
     }
     for (const std::string& Note : Notes) std::cerr << Note << std::endl;

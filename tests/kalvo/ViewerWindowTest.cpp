@@ -75,7 +75,7 @@ class ViewerWindowTest : public QObject {
   void aLargeDecompositionOpensWithinTheScreenWithEveryControlInside() {
     QTemporaryDir dir;
     WriteDecomposition(dir.path(), 3000, 4000, 2);
-    WriteRecord(dir.path(), "width = 4000\nheight = 3000\nmodes = 2\ndomain = log\n");
+    WriteRecord(dir.path(), "width = 4000\nheight = 3000\nmodes = 1\ndomain = log\n");
     KalvoWidget w(dir.path().toStdString());
     w.setWindowTitle("Recompose Images");
     w.show();
@@ -367,6 +367,9 @@ class ViewerWindowTest : public QObject {
     // decomposition.
     QTest::newRow("no record") << 2 << ""
                                << "No decomposition.txt in ";
+    QTest::newRow("not a record") << 0 << "\x89PNG, not a record\n"
+                                  << "decomposition.txt holds no key = value line, so it is not "
+                                     "the record of a completed Sifra run";
     QTest::newRow("no record, ratios only") << 0 << ""
                                             << "the record of a completed Sifra run: the "
                                                "decomposition may be incomplete";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderState.h"
 #include "RunProgram.h"
 #include "SifraCommandLine.h"
 #include "SifraTestSupport.h"
@@ -246,9 +247,9 @@ TEST_F(SifraOptions, TheRecordSaysWhatWasDecomposedAndHow) {
   }
 }
 
-// A run that cannot complete takes back every file it wrote and leaves no record, neither its own
-// nor the earlier run's: whichever step fails, only what blocked it is left.
-TEST_F(SifraOptions, AFailedRunLeavesNothingOfItsOwnAndNoRecord) {
+// A run that cannot complete takes back every file it wrote and leaves the folder as the earlier
+// run left it, record included: whichever step fails, the earlier decomposition stays whole.
+TEST_F(SifraOptions, AFailedRunLeavesTheEarlierDecompositionAsItWas) {
   const struct {
     const char* Blocker;  // a folder that is not empty, where the run wants a file
     const char* Modes;
@@ -258,23 +259,24 @@ TEST_F(SifraOptions, AFailedRunLeavesNothingOfItsOwnAndNoRecord) {
        "Cannot remove ./output/BinData/LumOut_1.bin: the equalizer would take it for a mode of "
        "this decomposition. Remove it by hand.\n"},
       {"LumOut_1.bin", "1",
-       "Cannot write ./output/BinData/LumOut_1.bin: the file could not be created or fully "
-       "written. Create the folder ./output/BinData in the working folder (Sifra creates no "
-       "folder) and make sure it is writable.\n"},
-      {"decomposition.txt.part", "0",
-       "Cannot write the record ./output/BinData/decomposition.txt (by way of "
-       "./output/BinData/decomposition.txt.part): Is a directory.\n"},
+       "Cannot write ./output/BinData/LumOut_1.bin: Is a directory. Make sure the folder "
+       "./output/BinData is writable and has room.\n"},
+      {"decomposition.txt", "0",
+       "Cannot remove ./output/BinData/decomposition.txt, the record of an earlier run: Is a "
+       "directory. Remove it by hand.\n"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::string(C.Blocker) + ", " + C.Modes + " modes");
     ASSERT_EQ(Run({"logo.png", "0"}).Status, 255);
     ASSERT_TRUE(fs::exists(Dir.BinData("decomposition.txt")));
+    fs::remove(Dir.BinData(C.Blocker));
     fs::create_directories(Dir.BinData(C.Blocker) + "/inside");
+    const FolderState Before = StateOf(Dir.Path() / "output/BinData");
     const RunResult R = Run({"logo.png", C.Modes});
     EXPECT_EQ(R.Status, 1);
     EXPECT_EQ(R.Err, C.Err);
-    EXPECT_EQ(FilesBelow(Dir.Path() / "output/BinData"),
-              (std::vector<std::string>{C.Blocker, std::string(C.Blocker) + "/inside"}));
+    EXPECT_TRUE(StateOf(Dir.Path() / "output/BinData") == Before)
+        << NamesIn(StateOf(Dir.Path() / "output/BinData"));
     fs::remove_all(Dir.BinData(C.Blocker));
   }
 }
