@@ -15,6 +15,23 @@
 // same sequence, and nothing else in the program may draw from it.
 double RandScaledByRandMax();
 
+// How the envelope systems are solved: capped is conjugate gradient with ILU(0), stopped after
+// 195 iterations whatever its residual; converged is the multigrid engine, solved to a relative
+// residual of 1e-9 or failed.
+enum class EnvelopeSolver { Capped, Converged };
+
+// How the envelope systems of the fits so far ended.
+struct SolveSummary {
+  int Systems = 0;
+  int AboveTolerance = 0;    // systems that ended above a relative residual of 1e-6
+  double WorstResidual = 0;  // the largest final relative residual
+  void Note(double Residual) {
+    ++Systems;
+    if (Residual > 1e-6) ++AboveTolerance;
+    if (Residual > WorstResidual) WorstResidual = Residual;
+  }
+};
+
 class FitState {
  public:
   // One number in [0, 1] per call.
@@ -45,11 +62,21 @@ class FitState {
   void ProgressTo(std::ostream* Progress) { Progress_ = Progress; }
   std::ostream* Progress() const { return Progress_; }
 
+  // The solver of the fits from now on; capped unless chosen.
+  void SolveWith(EnvelopeSolver Solver) { Solver_ = Solver; }
+  EnvelopeSolver Solver() const { return Solver_; }
+
+  // The outcome of every system solved with this state.
+  const SolveSummary& Solves() const { return Solves_; }
+  void NoteSolve(double Residual) { Solves_.Note(Residual); }
+
  private:
   int Fits_ = 0;
   DrawSource Draws_;
   std::vector<FitReport>* Reports_ = nullptr;
   std::ostream* Progress_;
+  EnvelopeSolver Solver_ = EnvelopeSolver::Capped;
+  SolveSummary Solves_;
 };
 
 // The state of the fits called through the signatures without a FitState. Fits on it must not

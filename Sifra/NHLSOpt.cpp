@@ -12,6 +12,8 @@
 #include <type_traits>
 
 #include "CG.h"
+#include "ConvergedEnvelopes.h"
+#include "EnvelopeStencils.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
 #include "FitErrors.h"
@@ -28,6 +30,8 @@ const double MaxSig = 10.0;
 
 const int CgIterationLimit = 195;
 const double CgTolerance = 1e-6;
+
+}  // namespace
 
 // sigma of the pixel (r, c) from its (2h + 1)^2 statistics window, clipped to the grid. The
 // window is always averaged over its full area, also where the border clips it. Sums run row by
@@ -64,8 +68,6 @@ double LocalSigma(const Gridel& Signal, int Rows, int Cols, int r, int c, int h)
   if (MaxSig < Sigma) Sigma = MaxSig;
   return Sigma;
 }
-
-}  // namespace
 
 double WFunc(double a, double b, double s) { return std::exp(-((a - b) * (a - b)) / s); }
 
@@ -402,6 +404,43 @@ void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vecto
   if (FailureB) std::rethrow_exception(FailureB);
 }
 
+namespace {
+
+// The fit's systems as stencils, solved to convergence, and the clipped envelopes.
+void FitConverged(FitState& State, const Gridel& Signal, const Gridel& MinCopy,
+                  const Gridel& MaxCopy, double pMin, double pMax, double Alpha, bool WideWindow,
+                  FitReport* Report, FitReport& Outcome, Gridel& LowerEnv, Gridel& UpperEnv) {
+  const int Threads = omp_get_max_threads();
+  ScopedTimer BuildTime(TimingOf(Report, &FitReport::BuildSeconds));
+  const EnvelopeStencils S = BuildEnvelopeStencils(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha,
+                                                   WideWindow, State.Draws(), State.Progress(),
+                                                   Threads);
+  BuildTime.Stop();
+  if (S.ConstrainedA == 0 || S.ConstrainedB == 0) {
+    if (std::ostream* Progress = State.Progress()) *Progress << std::endl;
+    State.CountFit();
+    throw UnconstrainedFit(S.ConstrainedA == 0);
+  }
+  for (SolveReport& Solve : Outcome.Solves)
+    Solve.Entries = static_cast<int>(S.Coefs.size() / multigrid::StencilPoints);
+  std::vector<double> xA, xB;
+  SolveEnvelopeStencils(S, Signal, xA, xB, Threads, &Outcome);
+  State.NoteSolve(Outcome.Solves[0].Residual);
+  State.NoteSolve(Outcome.Solves[1].Residual);
+
+  ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));
+  const int Cols = Signal.NCols();
+  for (int r = 0; r < Signal.NRows(); ++r)
+    for (int c = 0; c < Cols; ++c) {
+      const std::size_t i = static_cast<std::size_t>(r) * Cols + c;
+      const double v = Signal(r, c);
+      LowerEnv(r, c) = xA[i] < v ? xA[i] : v;
+      UpperEnv(r, c) = xB[i] > v ? xB[i] : v;
+    }
+}
+
+}  // namespace
+
 void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& LowerEnv,
                             Gridel& UpperEnv, const Gridel& MinMarks, const Gridel& MaxMarks,
                             const Gridel& ExtremaSource, double Alpha, int KSize, int Leniency,
@@ -447,6 +486,18 @@ void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& Lower
     Report->Maxima = static_cast<int>(Maxima.size());
   }
 
+  // The solves' outcome is noted whether or not a report was asked for.
+  FitReport Unasked;
+  FitReport* const Outcome = Report ? Report : &Unasked;
+  if (State.Solver() == EnvelopeSolver::Converged) {
+    FitConverged(State, Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow, Report, *Outcome,
+                 LowerEnv, UpperEnv);
+    TotalTime.Stop();
+    if (std::ostream* Progress = State.Progress()) *Progress << std::endl;
+    State.CountFit();
+    return;
+  }
+
   ScopedTimer BuildTime(TimingOf(Report, &FitReport::BuildSeconds));
   EnvelopeSystems S = BuildEnvelopeSystems(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow,
                                            State.Draws(), State.Progress());
@@ -462,7 +513,9 @@ void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& Lower
   MV_Vector_double xA(n, 0.0);
   MV_Vector_double xB(n, 0.0);
   CGSolve(n, S.A.Rows, S.A.Cols, S.B.Rows, S.B.Cols, S.A.Vals, S.B.Vals, xA, S.bA, xB, S.bB,
-          Report);
+          Outcome);
+  State.NoteSolve(Outcome->Solves[0].Residual);
+  State.NoteSolve(Outcome->Solves[1].Residual);
 
   {
     ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));

@@ -110,6 +110,10 @@ JobResult RunJob(const JobSettings& Settings) {
     std::cerr << "Cannot decompose \"" << Settings.FileName << "\": not enough memory";
     if (Width > 0 && Height > 0) std::cerr << "; " << SizeAndNeed(Width, Height, Settings.NumModes);
     std::cerr << "." << std::endl;
+  } catch (const ModeNotConverged& E) {
+    std::cout << std::endl;
+    std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << "."
+              << std::endl;
   } catch (const ModeWithoutConstraint& E) {
     std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << "."
               << std::endl;
