@@ -45,6 +45,7 @@ EnvelopeStencils BuildEnvelopeStencils(const Gridel& Signal, const Gridel& MinMa
   }
 
   S.Coefs.resize(static_cast<std::size_t>(n) * StencilPoints);
+  S.Sums.assign(static_cast<std::size_t>(n), 1.0);
   const auto BuildRow = [&](int r) {
     for (int c = 0; c < Cols; ++c) {
       const std::size_t i = static_cast<std::size_t>(r) * Cols + c;
@@ -70,6 +71,7 @@ EnvelopeStencils BuildEnvelopeStencils(const Gridel& Signal, const Gridel& MinMa
         }
       }
       const double f = Sum > 1e-25 ? 1.0 / Sum : 1.0;
+      S.Sums[i] = Sum > 1e-25 ? Sum : 1.0;
       for (int k = 0; k < StencilPoints; ++k)
         if (k != multigrid::Centre) a[k] *= f;
     }

@@ -20,6 +20,7 @@ struct EnvelopeStencils {
   int Rows = 0, Cols = 0;
   std::vector<double> Coefs;         // nine a pixel (GridStencil.h); zero towards outside
   std::vector<unsigned char> Flags;  // LowerConstraint | UpperConstraint
+  std::vector<double> Sums;          // the sum of a free row's weights before normalisation
   int ConstrainedA = 0, ConstrainedB = 0;
 
   multigrid::GridStencil Lower() const { return View(LowerConstraint); }
@@ -33,6 +34,7 @@ struct EnvelopeStencils {
     S.Coefs = Coefs.data();
     S.Marks = Flags.data();
     S.IdentityBits = Bits;
+    S.RowWeights = Sums.data();
     return S;
   }
 };

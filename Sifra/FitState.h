@@ -7,9 +7,13 @@
 
 #include <functional>
 #include <iosfwd>
+#include <utility>
 #include <vector>
 
 #include "FitReport.h"
+
+class Gridel;
+struct EnvelopeStencils;
 
 // rand() / RAND_MAX: the draws of every run. rand() is never seeded, so each process draws the
 // same sequence, and nothing else in the program may draw from it.
@@ -66,6 +70,14 @@ class FitState {
   void SolveWith(EnvelopeSolver Solver) { Solver_ = Solver; }
   EnvelopeSolver Solver() const { return Solver_; }
 
+  // Called after every converged fit's solves with its stencils, its signal and the two
+  // solutions before clipping (system A's, then B's), which it may replace: tests compare them
+  // with direct solves of the same systems, or put those in their place.
+  using SolveInspector = std::function<void(const EnvelopeStencils&, const Gridel&,
+                                            std::vector<double>&, std::vector<double>&)>;
+  void InspectSolvesWith(SolveInspector Inspect) { Inspect_ = std::move(Inspect); }
+  const SolveInspector& Inspector() const { return Inspect_; }
+
   // The outcome of every system solved with this state.
   const SolveSummary& Solves() const { return Solves_; }
   void NoteSolve(double Residual) { Solves_.Note(Residual); }
@@ -77,6 +89,7 @@ class FitState {
   std::ostream* Progress_;
   EnvelopeSolver Solver_ = EnvelopeSolver::Capped;
   SolveSummary Solves_;
+  SolveInspector Inspect_;
 };
 
 // The state of the fits called through the signatures without a FitState. Fits on it must not

@@ -12,10 +12,10 @@
 #include <type_traits>
 
 #include "CG.h"
-#include "ConvergedEnvelopes.h"
-#include "EnvelopeStencils.h"
 #include "CompRow_Mat_double.h"
+#include "ConvergedEnvelopes.h"
 #include "Coord_Mat_double.h"
+#include "EnvelopeStencils.h"
 #include "FitErrors.h"
 #include "FpTraps.h"
 #include "ILUPreconditioner_double.h"
@@ -412,9 +412,9 @@ void FitConverged(FitState& State, const Gridel& Signal, const Gridel& MinCopy,
                   FitReport* Report, FitReport& Outcome, Gridel& LowerEnv, Gridel& UpperEnv) {
   const int Threads = omp_get_max_threads();
   ScopedTimer BuildTime(TimingOf(Report, &FitReport::BuildSeconds));
-  const EnvelopeStencils S = BuildEnvelopeStencils(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha,
-                                                   WideWindow, State.Draws(), State.Progress(),
-                                                   Threads);
+  const EnvelopeStencils S =
+      BuildEnvelopeStencils(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow, State.Draws(),
+                            State.Progress(), Threads);
   BuildTime.Stop();
   if (S.ConstrainedA == 0 || S.ConstrainedB == 0) {
     if (std::ostream* Progress = State.Progress()) *Progress << std::endl;
@@ -427,6 +427,7 @@ void FitConverged(FitState& State, const Gridel& Signal, const Gridel& MinCopy,
   SolveEnvelopeStencils(S, Signal, xA, xB, Threads, &Outcome);
   State.NoteSolve(Outcome.Solves[0].Residual);
   State.NoteSolve(Outcome.Solves[1].Residual);
+  if (State.Inspector()) State.Inspector()(S, Signal, xA, xB);
 
   ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));
   const int Cols = Signal.NCols();

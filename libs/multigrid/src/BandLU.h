@@ -21,7 +21,9 @@ class BandLU {
   int Size() const { return n_; }
 
  private:
-  double& At(int i, int j) { return Band_[static_cast<std::size_t>(j) * Lead_ + (Upper2_ + i - j)]; }
+  double& At(int i, int j) {
+    return Band_[static_cast<std::size_t>(j) * Lead_ + (Upper2_ + i - j)];
+  }
   double At(int i, int j) const {
     return Band_[static_cast<std::size_t>(j) * Lead_ + (Upper2_ + i - j)];
   }

@@ -21,7 +21,7 @@ void Restrict(const Grid& F, const double* r, Grid& C, int Threads) {
           if (fc < 0 || fc >= F.Cols) continue;
           const std::size_t f = static_cast<std::size_t>(fr) * F.Cols + fc;
           const int q = 2 * (I - (fr >> 1)) + (J - (fc >> 1));
-          s += static_cast<double>(F.Interp[4 * f + q]) * r[f];
+          s += static_cast<double>(F.Restr[4 * f + q]) * r[f];
         }
       }
       C.b[static_cast<std::size_t>(I) * C.Cols + J] = s;
@@ -85,7 +85,7 @@ void Hierarchy::CycleOn(std::size_t Level, const double* b, double* x, int PreSw
   if (Level == 0)
     Steps(FineRows{&Fine_});
   else
-    Steps(CoarseRows{G.Coefs.data()});
+    Steps(CoarseRows{G.Coefs.data(), G.Fixed.data()});
 }
 
 }  // namespace multigrid

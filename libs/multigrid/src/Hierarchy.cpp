@@ -3,6 +3,7 @@
 #include "Hierarchy.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "Pieces.h"
 
@@ -29,8 +30,20 @@ inline void CollapsedWeights(double Before, double Mid, double After, float& WBe
 template <typename Op>
 void InterpolationWeights(const Op& A, int Rows, int Cols, std::vector<float>& W, int Threads) {
   W.assign(static_cast<std::size_t>(Rows) * Cols * 4, 0.0f);
+  // Couplings of the wrong sign (positive off the centre) are not followed: they count as part
+  // of the centre, which keeps every weight non-negative and a row's weights summing to at most 1.
   const auto Coef = [&](std::size_t i, int dr, int dc) {
-    return A.Identity(i) ? (dr == 0 && dc == 0 ? 1.0 : 0.0) : A.Coef(i, StencilSlot(dr, dc));
+    if (A.Identity(i)) return dr == 0 && dc == 0 ? 1.0 : 0.0;
+    if (dr != 0 || dc != 0) {
+      const double a = A.Coef(i, StencilSlot(dr, dc));
+      return a < 0.0 ? a : 0.0;
+    }
+    double Centre = A.Coef(i, multigrid::Centre);
+    for (int k = 0; k < StencilPoints; ++k) {
+      const double a = A.Coef(i, k);
+      if (k != multigrid::Centre && a > 0.0) Centre += a;
+    }
+    return Centre;
   };
   const long Work = static_cast<long>(Rows) * Cols;
   ForPieces(Threads, Rows, Work, [&](long rl) {
@@ -39,11 +52,11 @@ void InterpolationWeights(const Op& A, int Rows, int Cols, std::vector<float>& W
       if ((r & 1) && (c & 1)) continue;
       const std::size_t i = static_cast<std::size_t>(r) * Cols + c;
       float* w = &W[4 * i];
+      if (A.Identity(i)) continue;
       if (!(r & 1) && !(c & 1)) {
         w[0] = 1.0f;
         continue;
       }
-      if (A.Identity(i)) continue;
       if (!(r & 1)) {  // between (r, c - 1) and (r, c + 1): collapse the columns
         double West = 0, Mid = 0, East = 0;
         for (int dr = -1; dr <= 1; ++dr) {
@@ -102,14 +115,28 @@ void InterpolationWeights(const Op& A, int Rows, int Cols, std::vector<float>& W
       if (r + 1 >= Rows) w[2] = w[3] = 0.0f;
     }
   });
+  // Nothing is interpolated from a fixed coarse point: its correction is zero.
+  ForPieces(Threads, Rows, Work, [&](long rl) {
+    const int r = static_cast<int>(rl);
+    for (int c = 0; c < Cols; ++c) {
+      float* w = &W[4 * (static_cast<std::size_t>(r) * Cols + c)];
+      for (int q = 0; q < 4; ++q) {
+        const int Fr = 2 * ((r >> 1) + (q >> 1));
+        const int Fc = 2 * ((c >> 1) + (q & 1));
+        if (Fr < Rows && Fc < Cols && A.Identity(static_cast<std::size_t>(Fr) * Cols + Fc))
+          w[q] = 0.0f;
+      }
+    }
+  });
 }
 
-// The coarse operator R A P with R = P^T, row by coarse row. Each coarse point gathers over the
-// fine points it restricts from, their neighbours, and the coarse points those interpolate
-// from, always in this order, so each coefficient's sum has one order.
+// The coarse operator R A P, row by coarse row (WR: the restriction's weights, W: P's). Each coarse
+// point gathers over the fine points it restricts from, their neighbours, and the coarse points
+// those interpolate from, always in this order, so each coefficient's sum has one order.
 template <typename Op>
-void GalerkinProduct(const Op& A, int Rows, int Cols, const std::vector<float>& W, int CRows,
-                     int CCols, std::vector<float>& Coarse, int Threads) {
+void GalerkinProduct(const Op& A, int Rows, int Cols, const std::vector<float>& WR,
+                     const std::vector<float>& W, int CRows, int CCols, std::vector<float>& Coarse,
+                     int Threads) {
   Coarse.assign(static_cast<std::size_t>(CRows) * CCols * StencilPoints, 0.0f);
   ForPieces(Threads, CRows, static_cast<long>(Rows) * Cols * 4, [&](long Il) {
     const int I = static_cast<int>(Il);
@@ -121,7 +148,7 @@ void GalerkinProduct(const Op& A, int Rows, int Cols, const std::vector<float>& 
           if (fc < 0 || fc >= Cols) continue;
           const std::size_t f = static_cast<std::size_t>(fr) * Cols + fc;
           const int q = 2 * (I - (fr >> 1)) + (J - (fc >> 1));
-          const double Rf = W[4 * f + q];
+          const double Rf = WR[4 * f + q];
           if (Rf == 0.0) continue;
           const bool Identity = A.Identity(f);
           for (int dr = -1; dr <= 1; ++dr) {
@@ -130,8 +157,8 @@ void GalerkinProduct(const Op& A, int Rows, int Cols, const std::vector<float>& 
             for (int dc = -1; dc <= 1; ++dc) {
               const int gc = fc + dc;
               if (gc < 0 || gc >= Cols) continue;
-              const double a = Identity ? (dr == 0 && dc == 0 ? 1.0 : 0.0)
-                                        : A.Coef(f, StencilSlot(dr, dc));
+              const double a =
+                  Identity ? (dr == 0 && dc == 0 ? 1.0 : 0.0) : A.Coef(f, StencilSlot(dr, dc));
               if (a == 0.0) continue;
               const std::size_t g = static_cast<std::size_t>(gr) * Cols + gc;
               const double RA = Rf * a;
@@ -145,6 +172,10 @@ void GalerkinProduct(const Op& A, int Rows, int Cols, const std::vector<float>& 
             }
           }
         }
+      }
+      if (A.Identity(static_cast<std::size_t>(2 * I) * Cols + 2 * J)) {
+        for (double& v : Sum) v = 0.0;
+        Sum[Centre] = 1.0;
       }
       float* Out = &Coarse[(static_cast<std::size_t>(I) * CCols + J) * StencilPoints];
       for (int k = 0; k < StencilPoints; ++k) Out[k] = static_cast<float>(Sum[k]);
@@ -174,17 +205,44 @@ bool Hierarchy::Build(const GridStencil& A, int CoarsestSize, int Threads) {
     Grid C;
     C.Rows = (Rows + 1) / 2;
     C.Cols = (Cols + 1) / 2;
-    if (Grids_.size() == 1) {
-      const FineRows Op{&Fine_};
+    // Interpolation follows the rows, restriction the columns (the rows of the transpose), each
+    // fine residual weighted by its row's weight: for rows normalised by their sums this brings
+    // back the nearly symmetric unnormalised rows, whose coarse operators keep dominant centres.
+    const auto Coarsen = [&](const auto& Op) {
+      using OpType = std::decay_t<decltype(Op)>;
       InterpolationWeights(Op, Rows, Cols, G.Interp, Threads);
-      GalerkinProduct(Op, Rows, Cols, G.Interp, C.Rows, C.Cols, C.Coefs, Threads);
-    } else {
-      const CoarseRows Op{G.Coefs.data()};
-      InterpolationWeights(Op, Rows, Cols, G.Interp, Threads);
-      GalerkinProduct(Op, Rows, Cols, G.Interp, C.Rows, C.Cols, C.Coefs, Threads);
+      InterpolationWeights(TransposedRows<OpType>{Op, Rows, Cols}, Rows, Cols, G.Restr, Threads);
+      if (Grids_.size() == 1 && Fine_.RowWeights)
+        ForPieces(Threads, Rows, static_cast<long>(G.Size()), [&](long r) {
+          for (std::size_t f = static_cast<std::size_t>(r) * Cols;
+               f < (r + 1) * static_cast<std::size_t>(Cols); ++f)
+            for (int q = 0; q < 4; ++q)
+              G.Restr[4 * f + q] = static_cast<float>(G.Restr[4 * f + q] * Fine_.RowWeights[f]);
+        });
+      GalerkinProduct(Op, Rows, Cols, G.Restr, G.Interp, C.Rows, C.Cols, C.Coefs, Threads);
+    };
+    if (Grids_.size() == 1)
+      Coarsen(FineRows{&Fine_});
+    else
+      Coarsen(CoarseRows{G.Coefs.data(), G.Fixed.data()});
+    C.Fixed.assign(C.Size(), 0);
+    for (int I = 0; I < C.Rows; ++I)
+      for (int J = 0; J < C.Cols; ++J) {
+        const std::size_t f = static_cast<std::size_t>(2 * I) * Cols + 2 * J;
+        C.Fixed[static_cast<std::size_t>(I) * C.Cols + J] =
+            Grids_.size() == 1 ? Fine_.IsIdentity(f) : G.Fixed[f];
+      }
+    // The Galerkin product of a non-symmetric operator can lose the dominance of a centre here
+    // and there. Such a row gets the centre of a dominant one: the coarse grid only corrects,
+    // the Krylov method makes up for the change.
+    for (std::size_t i = 0; i < C.Size(); ++i) {
+      float* a = &C.Coefs[i * StencilPoints];
+      double Off = 0.0;
+      for (int k = 0; k < StencilPoints; ++k)
+        if (k != Centre) Off += std::fabs(a[k]);
+      if (!(a[Centre] > 0.0f) || a[Centre] < 0.01 * Off)
+        a[Centre] = static_cast<float>(Off > 0.0 ? Off : 1.0);
     }
-    for (std::size_t i = 0; i < C.Size(); ++i)
-      if (!(C.Coefs[i * StencilPoints + Centre] > 0.0f)) return false;
     C.x.assign(C.Size(), 0.0);
     C.b.assign(C.Size(), 0.0);
     C.r.assign(C.Size(), 0.0);
@@ -197,7 +255,9 @@ bool Hierarchy::Build(const GridStencil& A, int CoarsestSize, int Threads) {
   const int Short = CoarsestTransposed_ ? G.Rows : G.Cols;
   const int n = static_cast<int>(G.Size());
   Coarsest_.Reset(n, Short + 1, Short + 1);
-  const auto Number = [&](int r, int c) { return CoarsestTransposed_ ? c * G.Rows + r : r * G.Cols + c; };
+  const auto Number = [&](int r, int c) {
+    return CoarsestTransposed_ ? c * G.Rows + r : r * G.Cols + c;
+  };
   for (int r = 0; r < G.Rows; ++r)
     for (int c = 0; c < G.Cols; ++c) {
       const std::size_t i = static_cast<std::size_t>(r) * G.Cols + c;

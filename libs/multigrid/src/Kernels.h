@@ -48,8 +48,7 @@ void Apply(const Op& A, int Rows, int Cols, const double* x, double* y, int Thre
   ForPieces(Threads, Rows, static_cast<long>(Rows) * Cols, [&](long r) {
     for (int c = 0; c < Cols; ++c) {
       const std::size_t i = static_cast<std::size_t>(r) * Cols + c;
-      y[i] = A.Identity(i) ? x[i]
-                           : A.Coef(i, Centre) * x[i] + NeighbourSum(A, Rows, Cols, r, c, x);
+      y[i] = A.Identity(i) ? x[i] : A.Coef(i, Centre) * x[i] + NeighbourSum(A, Rows, Cols, r, c, x);
     }
   });
 }
@@ -81,8 +80,8 @@ void SmoothColour(const Op& A, int Rows, int Cols, const double* b, double* x, i
     const int r = r0 + 2 * static_cast<int>(p);
     for (int c = c0; c < Cols; c += 2) {
       const std::size_t i = static_cast<std::size_t>(r) * Cols + c;
-      x[i] = A.Identity(i) ? b[i]
-                           : (b[i] - NeighbourSum(A, Rows, Cols, r, c, x)) / A.Coef(i, Centre);
+      x[i] =
+          A.Identity(i) ? b[i] : (b[i] - NeighbourSum(A, Rows, Cols, r, c, x)) / A.Coef(i, Centre);
     }
   });
 }
@@ -92,8 +91,7 @@ template <typename Op>
 void Smooth(const Op& A, int Rows, int Cols, const double* b, double* x, int Sweeps, bool Forward,
             int Threads) {
   for (int s = 0; s < Sweeps; ++s)
-    for (int k = 0; k < 4; ++k)
-      SmoothColour(A, Rows, Cols, b, x, Forward ? k : 3 - k, Threads);
+    for (int k = 0; k < 4; ++k) SmoothColour(A, Rows, Cols, b, x, Forward ? k : 3 - k, Threads);
 }
 
 }  // namespace multigrid

@@ -28,6 +28,7 @@ double Dot(int Threads, std::size_t n, const double* a, const double* b) {
 SolveResult Solve(const GridStencil& A, const double* b, double* x, const SolverOptions& Options) {
   const auto Start = std::chrono::steady_clock::now();
   const int T = Options.Threads;
+
   const std::size_t n = A.Size();
   SolveResult Result;
   const FineRows Op{&A};

@@ -23,6 +23,10 @@ struct GridStencil {
   const double* Coefs = nullptr;
   const unsigned char* Marks = nullptr;
   unsigned char IdentityBits = 1;
+  // Optional: a positive weight a row (RowWeights[i] times row i) that makes the system closer to
+  // symmetric, such as the sum a normalised row was divided by. The coarse grids then follow
+  // the weighted rows; the solution and its residual stay those of the rows as given.
+  const double* RowWeights = nullptr;
 
   std::size_t Size() const { return static_cast<std::size_t>(Rows) * Cols; }
   bool IsIdentity(std::size_t i) const { return (Marks[i] & IdentityBits) != 0; }

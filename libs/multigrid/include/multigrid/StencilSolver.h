@@ -18,13 +18,13 @@ struct SolverOptions {
   int MaxIterations = 1000;  // BiCGSTAB iterations after which the solve fails
   int PreSweeps = 1;         // Gauss-Seidel sweeps before and after each coarse correction
   int PostSweeps = 1;
-  int CoarsestSize = 400;    // coarsening stops at this many unknowns or fewer
+  int CoarsestSize = 400;  // coarsening stops at this many unknowns or fewer
 };
 
 struct SolveResult {
-  int Iterations = 0;    // BiCGSTAB iterations (each applies the cycle twice)
-  double Residual = 0;   // final ||b - A x|| / ||b||, recomputed from x
-  int Levels = 0;        // grids of the hierarchy, the given one included
+  int Iterations = 0;   // BiCGSTAB iterations (each applies the cycle twice)
+  double Residual = 0;  // final ||b - A x|| / ||b||, recomputed from x
+  int Levels = 0;       // grids of the hierarchy, the given one included
   double SetupSeconds = 0;
   double SolveSeconds = 0;
 };

@@ -1,0 +1,141 @@
+// Decompositions with the converged solver: every envelope is the direct solution of its system,
+// the modes are those of a decomposition whose envelopes are all direct solves, every envelope
+// lies within the range of its constraint values, and the bytes are those of one thread.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "DirectSolve.h"
+#include "EMDecomposer2D.h"
+#include "EnvelopeStencils.h"
+#include "FreshDraws.h"
+#include "RealPhoto.h"
+
+namespace {
+
+// The right-hand side of one of the fit's systems: the signal on its constrained rows.
+std::vector<double> Constraints(const multigrid::GridStencil& A, const Gridel& Signal) {
+  std::vector<double> b(A.Size(), 0.0);
+  for (int r = 0; r < A.Rows; ++r)
+    for (int c = 0; c < A.Cols; ++c)
+      if (A.IsIdentity(static_cast<std::size_t>(r) * A.Cols + c)) b[r * A.Cols + c] = Signal(r, c);
+  return b;
+}
+
+std::vector<Gridel> Decompose(const Gridel& Input, int Modes,
+                              const FitState::SolveInspector& Inspect = nullptr) {
+  FitState State(FreshRandDraws());
+  State.ProgressTo(nullptr);
+  State.SolveWith(EnvelopeSolver::Converged);
+  State.InspectSolvesWith(Inspect);
+  EMDecomposer2D Engine(State);
+  Engine.RunDecomposition(Input, Modes);
+  return Engine.Modes;
+}
+
+// 96 x 64 of the rose read larger, and a constant picture with one bright dot.
+struct Picture {
+  const char* Name;
+  Gridel Input;
+};
+
+std::vector<Picture> SmallPictures() {
+  Gridel Dot(48, 40);
+  for (int r = 0; r < 48; ++r)
+    for (int c = 0; c < 40; ++c) Dot(r, c) = std::log(0.1 + 0.4);
+  Dot(20, 13) = std::log(0.1 + 1.0);
+  return {{"rose crop 96 x 64", RoseCrop(30, 40, 64, 96, "rose:[210x138]")},
+          {"constant with one dot", Dot}};
+}
+
+TEST(ConvergedDecomposition, EnvelopesAndModesAreThoseOfDirectSolves) {
+  for (const Picture& P : SmallPictures()) {
+    SCOPED_TRACE(P.Name);
+    int Fits = 0;
+    const auto Compare = [&](const EnvelopeStencils& S, const Gridel& Signal,
+                             std::vector<double>& xA, std::vector<double>& xB) {
+      ++Fits;
+      const multigrid::GridStencil Systems[] = {S.Lower(), S.Upper()};
+      const std::vector<double>* Solutions[] = {&xA, &xB};
+      for (int k = 0; k < 2; ++k) {
+        const std::vector<double> Exact = DirectSolve(Systems[k], Constraints(Systems[k], Signal));
+        double Off = 0.0;
+        for (std::size_t i = 0; i < Exact.size(); ++i)
+          Off = std::fmax(Off, std::fabs((*Solutions[k])[i] - Exact[i]));
+        EXPECT_LE(Off, 1e-7) << "fit " << Fits << ", system "
+                             << "AB"[k];
+      }
+    };
+    const std::vector<Gridel> Converged = Decompose(P.Input, 3, Compare);
+    EXPECT_EQ(Fits, 6);
+
+    const auto Replace = [](const EnvelopeStencils& S, const Gridel& Signal,
+                            std::vector<double>& xA, std::vector<double>& xB) {
+      xA = DirectSolve(S.Lower(), Constraints(S.Lower(), Signal));
+      xB = DirectSolve(S.Upper(), Constraints(S.Upper(), Signal));
+    };
+    const std::vector<Gridel> Direct = Decompose(P.Input, 3, Replace);
+    ASSERT_EQ(Converged.size(), Direct.size());
+    for (std::size_t m = 0; m < Direct.size(); ++m)
+      for (int r = 0; r < P.Input.NRows(); ++r)
+        for (int c = 0; c < P.Input.NCols(); ++c)
+          ASSERT_NEAR(Converged[m](r, c), Direct[m](r, c), 1e-6) << "mode " << m;
+  }
+}
+
+TEST(ConvergedDecomposition, EnvelopesKeepToTheRangeOfTheirConstraints) {
+  // Crops of the rose at two readings; the larger one with its busy petals and flat background.
+  const Gridel Crops[] = {RoseCrop(0, 0, 46, 70), RoseCrop(7, 11, 97, 131, "rose:[210x138]")};
+  for (const Gridel& Input : Crops) {
+    int Systems = 0;
+    const auto Check = [&](const EnvelopeStencils& S, const Gridel& Signal, std::vector<double>& xA,
+                           std::vector<double>& xB) {
+      const multigrid::GridStencil Stencils[] = {S.Lower(), S.Upper()};
+      const std::vector<double>* Solutions[] = {&xA, &xB};
+      for (int k = 0; k < 2; ++k) {
+        ++Systems;
+        double Low = INFINITY, High = -INFINITY;
+        for (int r = 0; r < Signal.NRows(); ++r)
+          for (int c = 0; c < Signal.NCols(); ++c)
+            if (Stencils[k].IsIdentity(static_cast<std::size_t>(r) * Signal.NCols() + c)) {
+              Low = std::fmin(Low, Signal(r, c));
+              High = std::fmax(High, Signal(r, c));
+            }
+        const double Slack = 1e-8 * (High - Low + 1.0);
+        for (double v : *Solutions[k]) {
+          ASSERT_GE(v, Low - Slack) << "system " << Systems;
+          ASSERT_LE(v, High + Slack) << "system " << Systems;
+        }
+      }
+    };
+    Decompose(Input, 4, Check);
+    EXPECT_EQ(Systems, 16);
+  }
+}
+
+TEST(ConvergedDecomposition, SameBytesOnAnyNumberOfThreads) {
+  // Large enough for the engine's loops to be shared out on the team.
+  const Gridel Input = RoseCrop(0, 0, 184, 280, "rose:[280x184]");
+  const int Given = omp_get_max_threads();
+  std::vector<Gridel> One;
+  for (int Threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE(testing::Message() << Threads << " threads");
+    omp_set_num_threads(Threads);
+    const std::vector<Gridel> Modes = Decompose(Input, 2);
+    omp_set_num_threads(Given);
+    if (One.empty()) {
+      One = Modes;
+      continue;
+    }
+    ASSERT_EQ(Modes.size(), One.size());
+    for (std::size_t m = 0; m < Modes.size(); ++m)
+      for (int r = 0; r < Input.NRows(); ++r)
+        ASSERT_EQ(std::memcmp(&Modes[m](r, 0), &One[m](r, 0), Input.NCols() * sizeof(double)), 0)
+            << "mode " << m << ", row " << r;
+  }
+}
+
+}  // namespace
