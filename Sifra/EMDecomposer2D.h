@@ -44,9 +44,9 @@ class EMDecomposer2D {
 
  private:
   // Declared beside Modes and never filled or read.
-  std::vector<Gridel> _Unused1;
-  std::vector<Gridel> _Unused2;
-  std::vector<Gridel> _Unused3;
+  std::vector<Gridel> Unused1_;
+  std::vector<Gridel> Unused2_;
+  std::vector<Gridel> Unused3_;
 
   FitState Fitting_;
   std::ostream* FitLines_ = nullptr;

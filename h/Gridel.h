@@ -34,14 +34,14 @@ class GridelElementIterator {
   using reference = Value&;
 
   GridelElementIterator() = default;
-  GridelElementIterator(RowsIt Row, RowsIt RowsEnd) : _Row(Row), _RowsEnd(RowsEnd) { SkipEmpty(); }
+  GridelElementIterator(RowsIt Row, RowsIt RowsEnd) : Row_(Row), RowsEnd_(RowsEnd) { SkipEmpty(); }
 
-  reference operator*() const { return (*_Row)[_Col]; }
-  pointer operator->() const { return &(*_Row)[_Col]; }
+  reference operator*() const { return (*Row_)[Col_]; }
+  pointer operator->() const { return &(*Row_)[Col_]; }
   GridelElementIterator& operator++() {
-    if (++_Col == _Row->size()) {
-      ++_Row;
-      _Col = 0;
+    if (++Col_ == Row_->size()) {
+      ++Row_;
+      Col_ = 0;
       SkipEmpty();
     }
     return *this;
@@ -52,7 +52,7 @@ class GridelElementIterator {
     return Old;
   }
   friend bool operator==(const GridelElementIterator& A, const GridelElementIterator& B) {
-    return A._Row == B._Row && A._Col == B._Col;
+    return A.Row_ == B.Row_ && A.Col_ == B.Col_;
   }
   friend bool operator!=(const GridelElementIterator& A, const GridelElementIterator& B) {
     return !(A == B);
@@ -60,11 +60,11 @@ class GridelElementIterator {
 
  private:
   void SkipEmpty() {
-    while (_Row != _RowsEnd && _Row->empty()) ++_Row;
+    while (Row_ != RowsEnd_ && Row_->empty()) ++Row_;
   }
-  RowsIt _Row{};
-  RowsIt _RowsEnd{};
-  std::size_t _Col = 0;
+  RowsIt Row_{};
+  RowsIt RowsEnd_{};
+  std::size_t Col_ = 0;
 };
 
 class Gridel {
