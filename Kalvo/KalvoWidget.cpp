@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstddef>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -66,6 +67,21 @@ QString StatusText(const QString& folder, int w, int h, int M) {
       .arg(M)
       .arg(M == 1 ? QString() : QStringLiteral("s"))
       .arg(M > 0 ? QStringLiteral(" (mode %1 the residue)").arg(M - 1) : QString());
+}
+
+// The status line's word on a decomposition whose envelope systems the capped solver left
+// unconverged (worst final relative residual above 1e-4): its modes carry blotches that a
+// converged decomposition does not. Empty otherwise, and for records without the keys.
+QString SolverNote(const std::optional<DecompositionRecord>& record) {
+  if (!record || record->Get("solver") != "capped") return QString();
+  const std::string worst = record->Get("worst_residual");
+  char* end = nullptr;
+  const double value = std::strtod(worst.c_str(), &end);
+  if (worst.empty() || *end != '\0' || !(value > 1e-4)) return QString();
+  return QStringLiteral(
+             "  \u2014  unconverged envelopes (capped solver, worst residual %1): Sifra "
+             "--solver converged removes the blotches they cause")
+      .arg(QString::fromStdString(worst));
 }
 
 }  // namespace
@@ -237,7 +253,7 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   connect(before, &QPushButton::released, this, [this] { setShowOriginal(false); });
   connect(_viewer, &MyViewer::originalHeld, this, &KalvoWidget::setShowOriginal);
   connect(_viewer, &MyViewer::viewChanged, this, &KalvoWidget::updateStatus);
-  _status->setText(StatusText(folder, _w, _h, M));
+  _status->setText(StatusText(folder, _w, _h, M) + SolverNote(_record));
   updateStatus();
   fitWindowToScreen();
 

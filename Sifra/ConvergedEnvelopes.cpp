@@ -8,7 +8,7 @@
 namespace {
 
 void SolveOne(const multigrid::GridStencil& A, const Gridel& Signal, std::vector<double>& x,
-              int Threads, bool Lower, SolveReport* Report) {
+              int Threads, int Bound, bool Lower, SolveReport* Report) {
   const std::size_t n = A.Size();
   // The right-hand side holds the signal on constrained rows, zero elsewhere; the solve starts
   // from it (from x = 0, BiCGSTAB breaks down on such systems at its first step).
@@ -22,6 +22,7 @@ void SolveOne(const multigrid::GridStencil& A, const Gridel& Signal, std::vector
   multigrid::SolverOptions Options;
   Options.Threads = Threads;
   Options.Tolerance = ConvergedTolerance;
+  Options.MaxIterations = Bound;
   try {
     const multigrid::SolveResult Result = multigrid::Solve(A, b.data(), x.data(), Options);
     if (Report) {
@@ -38,7 +39,7 @@ void SolveOne(const multigrid::GridStencil& A, const Gridel& Signal, std::vector
 }  // namespace
 
 void SolveEnvelopeStencils(const EnvelopeStencils& S, const Gridel& Signal, std::vector<double>& xA,
-                           std::vector<double>& xB, int Threads, FitReport* Report) {
-  SolveOne(S.Lower(), Signal, xA, Threads, true, Report ? &Report->Solves[0] : nullptr);
-  SolveOne(S.Upper(), Signal, xB, Threads, false, Report ? &Report->Solves[1] : nullptr);
+                           std::vector<double>& xB, int Threads, int Bound, FitReport* Report) {
+  SolveOne(S.Lower(), Signal, xA, Threads, Bound, true, Report ? &Report->Solves[0] : nullptr);
+  SolveOne(S.Upper(), Signal, xB, Threads, Bound, false, Report ? &Report->Solves[1] : nullptr);
 }

@@ -8,11 +8,14 @@
 #include "EMDecomposer2D.h"
 
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
-                           ProgressStyle Progress, OutputFiles& Output) {
+                           ProgressStyle Progress, OutputFiles& Output, EnvelopeSolver Solver,
+                           SolveSummary* Solves) {
   const int Rows = Luminance.NRows();
   const int Cols = Luminance.NCols();
   Gridel Input(Rows, Cols);
-  EMDecomposer2D Engine;
+  FitState Fitting;
+  Fitting.SolveWith(Solver);
+  EMDecomposer2D Engine(Fitting);
   if (Progress == ProgressStyle::Lines) Engine.ShowProgressAsLines(std::cout);
 
   if (LogDomain) {
@@ -25,6 +28,7 @@ bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain
     Engine.RunDecomposition(Luminance, NumModes);
   }
 
+  if (Solves) *Solves = Engine.Fitting().Solves();
   const int K = static_cast<int>(Engine.Modes.size());
   for (int i = 0; i < K; ++i) {
     std::cout << "Writing Mode " << i << " of  ->" << K << std::endl;

@@ -70,6 +70,10 @@ class FitState {
   void SolveWith(EnvelopeSolver Solver) { Solver_ = Solver; }
   EnvelopeSolver Solver() const { return Solver_; }
 
+  // The iterations after which a converged solve fails (a generous bound unless chosen).
+  void BoundIterations(int Iterations) { IterationBound_ = Iterations; }
+  int IterationBound() const { return IterationBound_; }
+
   // Called after every converged fit's solves with its stencils, its signal and the two
   // solutions before clipping (system A's, then B's), which it may replace: tests compare them
   // with direct solves of the same systems, or put those in their place.
@@ -90,6 +94,7 @@ class FitState {
   EnvelopeSolver Solver_ = EnvelopeSolver::Capped;
   SolveSummary Solves_;
   SolveInspector Inspect_;
+  int IterationBound_ = 1000;
 };
 
 // The state of the fits called through the signatures without a FitState. Fits on it must not

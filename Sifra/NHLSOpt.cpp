@@ -424,7 +424,7 @@ void FitConverged(FitState& State, const Gridel& Signal, const Gridel& MinCopy,
   for (SolveReport& Solve : Outcome.Solves)
     Solve.Entries = static_cast<int>(S.Coefs.size() / multigrid::StencilPoints);
   std::vector<double> xA, xB;
-  SolveEnvelopeStencils(S, Signal, xA, xB, Threads, &Outcome);
+  SolveEnvelopeStencils(S, Signal, xA, xB, Threads, State.IterationBound(), &Outcome);
   State.NoteSolve(Outcome.Solves[0].Residual);
   State.NoteSolve(Outcome.Solves[1].Residual);
   if (State.Inspector()) State.Inspector()(S, Signal, xA, xB);

@@ -13,6 +13,8 @@ const char* SifraVersion() { return SIFRA_VERSION; }
 std::string RecordText(const RunRecord& Record) {
   char Seconds[32];
   std::snprintf(Seconds, sizeof Seconds, "%.3f", Record.Seconds);
+  char Residual[32];
+  std::snprintf(Residual, sizeof Residual, "%.3g", Record.WorstResidual);
   std::ostringstream Text;
   Text << "picture = " << Record.Picture << '\n'
        << "width = " << Record.Width << '\n'
@@ -21,6 +23,9 @@ std::string RecordText(const RunRecord& Record) {
        << "domain = " << (Record.LogDomain ? "log" : "linear") << '\n'
        << "threads = " << Record.Threads << '\n'
        << "seconds = " << Seconds << '\n'
-       << "version = " << Record.Version << '\n';
+       << "version = " << Record.Version << '\n'
+       << "solver = " << Record.Solver << '\n'
+       << "unconverged_systems = " << Record.UnconvergedSystems << '\n'
+       << "worst_residual = " << Residual << '\n';
   return Text.str();
 }

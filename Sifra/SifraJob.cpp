@@ -74,8 +74,9 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
       !Output.WriteGrid(GbyL, Layout.File("GbyL.bin")) ||
       !Output.WriteGrid(BbyL, Layout.File("BbyL.bin")))
     return Fail(Output);
+  SolveSummary Solves;
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,
-                             Output))
+                             Output, Settings.Solver, &Solves))
     return Fail(Output);
 
   RunRecord Record;
@@ -87,6 +88,9 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
   Record.Threads = Threads;
   Record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Record.Version = SifraVersion();
+  Record.Solver = Settings.Solver == EnvelopeSolver::Converged ? "converged" : "capped";
+  Record.UnconvergedSystems = Solves.AboveTolerance;
+  Record.WorstResidual = Solves.WorstResidual;
   if (!Output.WriteRecord(RecordText(Record))) return Fail(Output);
   return JobResult::Completed;
 }

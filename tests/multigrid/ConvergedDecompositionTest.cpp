@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DirectSolve.h"
 #include "EMDecomposer2D.h"
 #include "EnvelopeStencils.h"
+#include "FitErrors.h"
 #include "FreshDraws.h"
 #include "RealPhoto.h"
 
@@ -113,6 +115,26 @@ TEST(ConvergedDecomposition, EnvelopesKeepToTheRangeOfTheirConstraints) {
     };
     Decompose(Input, 4, Check);
     EXPECT_EQ(Systems, 16);
+  }
+}
+
+TEST(ConvergedDecomposition, ASolveThatMissesItsBoundNamesTheModeAndSift) {
+  FitState State(FreshRandDraws());
+  State.ProgressTo(nullptr);
+  State.SolveWith(EnvelopeSolver::Converged);
+  State.BoundIterations(1);
+  EMDecomposer2D Engine(State);
+  try {
+    Engine.RunDecomposition(RoseCrop(0, 0, 46, 70), 2);
+    FAIL() << "no failure";
+  } catch (const ModeNotConverged& E) {
+    const std::string What = E.what();
+    EXPECT_EQ(What.rfind("in sift 1 of mode 1 of 2, the converged solver failed on the lower "
+                         "envelope: the solve reached a relative residual of ",
+                         0),
+              0u)
+        << What;
+    EXPECT_NE(What.find(" after 1 iterations, not 1e-09"), std::string::npos) << What;
   }
 }
 
