@@ -1,6 +1,6 @@
-// The decomposition reader for headless runs. The grid files are read straight into the float
-// arrays, a block of rows at a time, so a large decomposition costs one pass over each file and
-// no double-precision copy of it.
+// The decomposition reader for headless runs: the folder's names, the grid files and their float
+// planes come from the decomposition library; what is refused, and how it is said, is decided
+// here.
 #include "DecompositionLoad.h"
 
 #include <sys/stat.h>
@@ -10,76 +10,43 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
-namespace {
+#include "DecompositionLayout.h"
+#include "GridFile.h"
+#include "GridPlane.h"
 
-const std::int64_t kHeaderBytes = 8;
+namespace {
 
 struct GridHeader {
   std::int32_t rows = 0;
   std::int32_t cols = 0;
 };
 
-// Opens `name` and checks its header against its length, as the grid reader does. Returns an
-// empty string and leaves `in` after the header on success, else the reason.
-std::string OpenGrid(const std::string& name, std::ifstream& in, GridHeader& h) {
-  in.open(name, std::ios::in | std::ios::binary);
-  if (!in) return std::strerror(errno);
-  in.seekg(0, std::ios::end);
-  const std::streamoff bytes = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (bytes < 0 || !in) return "cannot be read";
-  if (bytes == 0) return "empty file";
-  if (bytes < kHeaderBytes) return "shorter than its 8-byte header";
-  in.read(reinterpret_cast<char*>(&h.rows), sizeof h.rows);
-  in.read(reinterpret_cast<char*>(&h.cols), sizeof h.cols);
-  if (!in) return "cannot be read";
-  const std::int64_t count = static_cast<std::int64_t>(h.rows) * h.cols;
-  if (h.rows < 0 || h.cols < 0 || count >= (std::int64_t(1) << 31))
-    return "invalid size " + std::to_string(h.rows) + " x " + std::to_string(h.cols);
-  if (count == 0) return "no values";
-  const std::int64_t want = kHeaderBytes + count * static_cast<std::int64_t>(sizeof(double));
-  if (bytes != want)
-    return std::to_string(bytes) + " bytes where a " + std::to_string(h.rows) + " x " +
-           std::to_string(h.cols) + " grid takes " + std::to_string(want);
-  return std::string();
-}
-
 std::runtime_error GridError(const std::string& name, const std::string& why) {
   return std::runtime_error("cannot read grid file " + name + ": " + why);
 }
 
-// Reads the values after the header into display order, each checked before it is narrowed
-// (a signalling NaN would trap in the narrowing itself).
-std::unique_ptr<float[]> ReadValues(const std::string& name, std::ifstream& in, const GridHeader& h,
-                                    GridRole role) {
-  const std::size_t nR = static_cast<std::size_t>(h.rows);
-  const std::size_t nC = static_cast<std::size_t>(h.cols);
-  std::unique_ptr<float[]> out(new float[nR * nC]);
-  // Blocks of about 256 KB: they stay in the cache, and freed they cost no resident memory.
-  const std::size_t blockRows = std::max<std::size_t>(1, (std::size_t(1) << 15) / nC);
-  std::vector<double> block(std::min(nR, blockRows) * nC);
-  for (std::size_t r0 = 0; r0 < nR; r0 += blockRows) {
-    const std::size_t rows = std::min(blockRows, nR - r0);
-    const std::streamsize bytes = static_cast<std::streamsize>(rows * nC * sizeof(double));
-    in.read(reinterpret_cast<char*>(block.data()), bytes);
-    if (in.gcount() != bytes) throw GridError(name, "data ends early");
-    for (std::size_t i = 0; i < rows; ++i) {
-      // File row r is display row nR - 1 - r.
-      float* dst = out.get() + nC * (nR - 1 - (r0 + i));
-      const double* src = block.data() + i * nC;
-      for (std::size_t c = 0; c < nC; ++c) {
-        if (!GridValueOk(src[c], role))
-          throw GridValueError(name, static_cast<long long>(r0 + i), static_cast<long long>(c),
-                               src[c], role);
-        dst[c] = static_cast<float>(src[c]);
-      }
-    }
-  }
-  return out;
+// Opens `name` as the grid file of a plane (at least one value) and returns its header; throws
+// naming the file and the reason when it is not one.
+GridHeader OpenPlane(GridFileReader& in, const std::string& name) {
+  if (in.Open(name, GridShapes::WithValues) != GridFileState::Ready)
+    throw GridError(name, in.Reason());
+  return GridHeader{in.Rows(), in.Cols()};
+}
+
+// Reads the values after the header into display order, each checked before it is narrowed.
+std::unique_ptr<float[]> ReadValues(const std::string& name, GridFileReader& in, GridRole role) {
+  GridPlane plane = ReadGridPlane(in, [role](const double* v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!GridValueOk(v[i], role)) return i;
+    return n;
+  });
+  if (plane.State == PlaneState::EndsEarly) throw GridError(name, "data ends early");
+  if (plane.State == PlaneState::Refused)
+    throw GridValueError(name, plane.RefusedRow, plane.RefusedCol, plane.RefusedValue, role);
+  return std::move(plane.Values);
 }
 
 bool IsFolder(const std::string& name, std::string& why) {
@@ -121,13 +88,11 @@ RecomposeInput LoadedDecomposition::Input() const {
 
 std::unique_ptr<float[]> ReadGridDisplayOrder(const std::string& name, int& rows, int& cols,
                                               GridRole role) {
-  std::ifstream in;
-  GridHeader h;
-  const std::string why = OpenGrid(name, in, h);
-  if (!why.empty()) throw GridError(name, why);
+  GridFileReader in;
+  const GridHeader h = OpenPlane(in, name);
   rows = h.rows;
   cols = h.cols;
-  return ReadValues(name, in, h, role);
+  return ReadValues(name, in, role);
 }
 
 LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned threads) {
@@ -137,31 +102,30 @@ LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned thread
 
   // The file list and every header first (cheap), so that the values can be read in parallel
   // and a bad file is named before anything large is read.
+  const DecompositionLayout layout(folder);
   std::vector<std::string> names;
   std::vector<GridHeader> headers;
-  for (const char* n : {"/RbyL.bin", "/GbyL.bin", "/BbyL.bin"}) {
-    names.push_back(folder + n);
-    std::ifstream in;
-    GridHeader h;
-    why = OpenGrid(names.back(), in, h);
-    if (!why.empty()) throw GridError(names.back(), why);
+  for (int c = 0; c < 3; ++c) {
+    names.push_back(layout.RatioFile(c));
+    GridFileReader in;
+    const GridHeader h = OpenPlane(in, names.back());
     if (!headers.empty()) CheckSameSize(names.back(), h, names[0], headers[0]);
     headers.push_back(h);
   }
-  // The modes are the unbroken run of mode files from index 0; a file that is not a grid ends
-  // it, as in the window.
+  // The modes are the unbroken run of mode files from index 0; a file that is not a plane's
+  // grid file ends it, as in the window.
   for (int i = 0;; ++i) {
-    const std::string name = folder + "/LumOut_" + std::to_string(i) + ".bin";
-    std::ifstream in;
-    GridHeader h;
-    if (!OpenGrid(name, in, h).empty()) break;
+    const std::string name = layout.ModeFile(i);
+    GridFileReader in;
+    if (in.Open(name, GridShapes::WithValues) != GridFileState::Ready) break;
+    const GridHeader h{in.Rows(), in.Cols()};
     CheckSameSize(name, h, names[0], headers[0]);
     names.push_back(name);
     headers.push_back(h);
   }
   if (names.size() == 3)
     throw std::runtime_error("cannot read decomposition folder " + folder + ": no mode file " +
-                             folder + "/LumOut_0.bin");
+                             layout.ModeFile(0));
 
   std::vector<std::unique_ptr<float[]>> arrays(names.size());
   std::vector<std::string> errors(names.size());

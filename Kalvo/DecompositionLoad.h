@@ -1,8 +1,8 @@
 // Loading a decomposition for a run without the window: the three ratio grids and the unbroken
 // run of mode files from LumOut_0.bin, as float arrays in display order (bottom row first), the
-// same values the window makes with Gridel and getData. Unlike the window, which shows whatever
-// it finds, a folder that does not hold a decomposition is refused with a message naming the
-// file and the reason.
+// same values the window reads (both through the decomposition library's float planes). Unlike
+// the window, which shows whatever it finds, a folder that does not hold a decomposition is
+// refused with a message naming the file and the reason.
 #ifndef DECOMPOSITIONLOAD_H
 #define DECOMPOSITIONLOAD_H
 
@@ -26,10 +26,10 @@ struct LoadedDecomposition {
 };
 
 // The grid file `name` as floats in display order: element (r, c) of an nR x nC grid at
-// c + nC * (nR - r - 1), each double narrowed to float, as getData gives it. Checks the header as
-// the grid reader does; throws std::runtime_error naming the file and the reason when the file
-// is missing, unreadable or malformed, and naming the first bad element when a value is one the
-// equalizer cannot compute with for a grid of that role (GridValues.h).
+// c + nC * (nR - r - 1), each double narrowed to float, as getData gives it. Takes only a grid
+// file with values (GridShapes::WithValues); throws std::runtime_error naming the file and the
+// reason when the file is missing, unreadable or malformed, and naming the first bad element when a
+// value is one the equalizer cannot compute with for a grid of that role (GridValues.h).
 std::unique_ptr<float[]> ReadGridDisplayOrder(const std::string& name, int& rows, int& cols,
                                               GridRole role = GridRole::Mode);
 

@@ -22,20 +22,28 @@ class GridSizeMismatch : public std::runtime_error {
   std::string _detail;
 };
 
-inline std::string GridSizeText(const Gridel& G) {
+inline std::string GridSizeText(int Rows, int Cols) {
   std::ostringstream s;
-  s << G.NRows() << " x " << G.NCols();
+  s << Rows << " x " << Cols;
   // The grid reader gives an empty grid for a file it cannot take.
-  if (G.NRows() == 0 || G.NCols() == 0) s << " (missing, or not a grid file)";
+  if (Rows == 0 || Cols == 0) s << " (missing, or not a grid file)";
   return s.str();
 }
 
-// Throws GridSizeMismatch when X (read from XName) and Y (from YName) differ in rows or columns.
+inline std::string GridSizeText(const Gridel& G) { return GridSizeText(G.NRows(), G.NCols()); }
+
+// Throws GridSizeMismatch when grid X (XRows x XCols, read from XName) and grid Y differ in rows
+// or columns.
+inline void CheckSameSize(int XRows, int XCols, const std::string& XName, int YRows, int YCols,
+                          const std::string& YName) {
+  if (XRows == YRows && XCols == YCols) return;
+  throw GridSizeMismatch(XName + " is " + GridSizeText(XRows, XCols) + " but " + YName + " is " +
+                         GridSizeText(YRows, YCols) + " (rows x columns).");
+}
+
 inline void CheckSameSize(const Gridel& X, const std::string& XName, const Gridel& Y,
                           const std::string& YName) {
-  if (X.NRows() == Y.NRows() && X.NCols() == Y.NCols()) return;
-  throw GridSizeMismatch(XName + " is " + GridSizeText(X) + " but " + YName + " is " +
-                         GridSizeText(Y) + " (rows x columns).");
+  CheckSameSize(X.NRows(), X.NCols(), XName, Y.NRows(), Y.NCols(), YName);
 }
 
 // Throws std::runtime_error naming Name and the first bad element, rows in order and columns in

@@ -10,17 +10,11 @@
 #include <stdexcept>
 
 #include "AtomicFile.h"
+#include "KeyValueText.h"
 
 namespace {
 
 const char* const kShowNames[] = {"equalized", "luminance", "chrominance"};
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return std::string();
-  const auto e = s.find_last_not_of(" \t\r");
-  return s.substr(b, e - b + 1);
-}
 
 std::vector<std::string> SplitCommas(const std::string& s) {
   std::vector<std::string> parts;
@@ -48,7 +42,7 @@ std::string FormatGain(float g) {
 }
 
 bool ParseGain(const std::string& text, float& g) {
-  const std::string t = Trim(text);
+  const std::string t = TrimSpaces(text);
   if (t.empty()) return false;
   const char* b = t.data();
   const char* e = t.data() + t.size();
@@ -65,7 +59,7 @@ std::vector<float> ParseGainList(const std::string& list, const std::string& wha
   for (const std::string& part : SplitCommas(list)) {
     float g = 0.0f;
     if (!ParseGain(part, g))
-      throw std::runtime_error(what + ": \"" + Trim(part) + "\" is not a number");
+      throw std::runtime_error(what + ": \"" + TrimSpaces(part) + "\" is not a number");
     gains.push_back(g);
   }
   return gains;
@@ -90,23 +84,18 @@ KalvoSettings ParseSettings(const std::string& text, const std::string& name) {
   KalvoSettings s;
   bool sawFormat = false, sawModes = false, sawGains = false;
   long modes = 0;
-  std::istringstream in(text);
-  std::string line;
   int number = 0;
   const auto fail = [&](const std::string& why) {
     return std::runtime_error(name + ": line " + std::to_string(number) + ": " + why);
   };
-  while (std::getline(in, line)) {
-    ++number;
-    const std::string t = Trim(line);
-    if (t.empty() || t[0] == '#') continue;
-    const auto eq = t.find('=');
-    if (eq == std::string::npos) {
+  for (const KeyValueLine& line : KeyValueLines(text)) {
+    number = line.Number;
+    if (!line.HasSign) {
       if (!sawFormat) throw std::runtime_error(name + " is not a Kalvo settings file");
       throw fail("not a key = value line");
     }
-    const std::string key = Trim(t.substr(0, eq));
-    const std::string value = Trim(t.substr(eq + 1));
+    const std::string& key = line.Key;
+    const std::string& value = line.Value;
     if (!sawFormat) {
       if (key != "format") throw std::runtime_error(name + " is not a Kalvo settings file");
       if (value != "1") throw fail("format " + value + " is not one this program reads");

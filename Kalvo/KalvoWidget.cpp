@@ -18,7 +18,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstddef>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -73,15 +72,11 @@ QString StatusText(const QString& folder, int w, int h, int M) {
 // unconverged (worst final relative residual above 1e-4): its modes carry blotches that a
 // converged decomposition does not. Empty otherwise, and for records without the keys.
 QString SolverNote(const std::optional<DecompositionRecord>& record) {
-  if (!record || record->Get("solver") != "capped") return QString();
-  const std::string worst = record->Get("worst_residual");
-  char* end = nullptr;
-  const double value = std::strtod(worst.c_str(), &end);
-  if (worst.empty() || *end != '\0' || !(value > 1e-4)) return QString();
+  if (!record || record->Solver != "capped" || !(record->WorstResidual > 1e-4)) return QString();
   return QStringLiteral(
              "  \u2014  unconverged envelopes (capped solver, worst residual %1): Sifra "
              "--solver converged removes the blotches they cause")
-      .arg(QString::fromStdString(worst));
+      .arg(QString::fromStdString(record->Get("worst_residual")));
 }
 
 }  // namespace

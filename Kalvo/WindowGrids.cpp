@@ -1,10 +1,15 @@
-// Reading and checking the window's grids, one file after the other, as the window names them.
+// Reading and checking the window's grids, one file after the other, as the window names them,
+// through the decomposition library's layout and float planes.
 #include "WindowGrids.h"
 
 #include <cstddef>
 #include <iostream>
+#include <stdexcept>
 
+#include "DecompositionLayout.h"
 #include "GridChecks.h"
+#include "GridFile.h"
+#include "GridPlane.h"
 
 std::unique_ptr<float[]> getData(const Gridel& mat) {
   const int nR = mat.NRows();
@@ -17,36 +22,65 @@ std::unique_ptr<float[]> getData(const Gridel& mat) {
   return data;
 }
 
+namespace {
+
+// A grid file the window reads: a plane with values, or, for a file it cannot take (missing,
+// empty, malformed, or without values), the empty grid.
+struct WindowFile {
+  std::string name;
+  GridFileReader in;
+  int rows = 0;
+  int cols = 0;
+
+  explicit WindowFile(std::string file) : name(std::move(file)) {
+    if (in.Open(name, GridShapes::WithValues) != GridFileState::Ready) return;
+    rows = in.Rows();
+    cols = in.Cols();
+  }
+  bool Empty() const { return rows == 0; }
+
+  // The values in display order, each checked for the role before it is narrowed.
+  std::unique_ptr<float[]> Values(GridRole role) {
+    if (Empty()) return std::unique_ptr<float[]>(new float[0]);
+    GridPlane plane = ReadGridPlane(in, [role](const double* v, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (!GridValueOk(v[i], role)) return i;
+      return n;
+    });
+    if (plane.State == PlaneState::EndsEarly)
+      throw std::runtime_error("cannot read grid file " + name + ": data ends early");
+    if (plane.State == PlaneState::Refused)
+      throw GridValueError(name, plane.RefusedRow, plane.RefusedCol, plane.RefusedValue, role);
+    return std::move(plane.Values);
+  }
+};
+
+}  // namespace
+
 WindowGrids ReadWindowGrids(const std::string& path) {
   std::cout << "Reading images." << std::endl;
+  const DecompositionLayout layout(path);
   WindowGrids grids;
-  // A missing or rejected grid file reads as an empty grid.
-  const std::string nameR = path + "/RbyL.bin";
-  const std::string nameG = path + "/GbyL.bin";
-  const std::string nameB = path + "/BbyL.bin";
-  const Gridel R(nameR);
-  const Gridel G(nameG);
-  const Gridel B(nameB);
-  CheckSameSize(R, nameR, G, nameG);
-  CheckSameSize(R, nameR, B, nameB);
-  CheckGridValues(R, nameR, GridRole::Ratio);
-  CheckGridValues(G, nameG, GridRole::Ratio);
-  CheckGridValues(B, nameB, GridRole::Ratio);
-  grids.rows = R.NRows();
-  grids.cols = R.NCols();
-  grids.ratios.push_back(getData(R));
-  grids.ratios.push_back(getData(G));
-  grids.ratios.push_back(getData(B));
+  // The sizes of all three first, then their values.
+  WindowFile R(layout.RatioFile(0));
+  WindowFile G(layout.RatioFile(1));
+  WindowFile B(layout.RatioFile(2));
+  CheckSameSize(R.rows, R.cols, R.name, G.rows, G.cols, G.name);
+  CheckSameSize(R.rows, R.cols, R.name, B.rows, B.cols, B.name);
+  grids.rows = R.rows;
+  grids.cols = R.cols;
+  grids.ratios.push_back(R.Values(GridRole::Ratio));
+  grids.ratios.push_back(G.Values(GridRole::Ratio));
+  grids.ratios.push_back(B.Values(GridRole::Ratio));
 
   // The modes are the unbroken run of mode files from index 0.
   for (int i = 0;; ++i) {
-    const std::string name = path + "/" + "LumOut_" + std::to_string(i) + ".bin";
+    const std::string name = layout.ModeFile(i);
     std::cout << "Reading " << name << std::endl;
-    const Gridel mode(name);
-    if (mode.NCols() == 0) break;
-    CheckSameSize(mode, name, R, nameR);
-    CheckGridValues(mode, name, GridRole::Mode);
-    grids.modes.push_back(getData(mode));
+    WindowFile mode(name);
+    if (mode.Empty()) break;
+    CheckSameSize(mode.rows, mode.cols, name, R.rows, R.cols, R.name);
+    grids.modes.push_back(mode.Values(GridRole::Mode));
   }
   return grids;
 }

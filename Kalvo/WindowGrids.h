@@ -22,10 +22,10 @@ struct WindowGrids {
 };
 
 // Reads path + "/RbyL.bin", "/GbyL.bin", "/BbyL.bin" and "/LumOut_<i>.bin", saying each on
-// standard output ("Reading images.", "Reading <mode file>"). A missing or rejected grid file
-// reads as an empty grid. Throws GridSizeMismatch ("incompatible sizes", with the two files) for
-// grids of different sizes and std::runtime_error for a value the equalizer cannot compute with
-// (GridChecks.h).
+// standard output ("Reading images.", "Reading <mode file>"). A missing or rejected grid file,
+// and one that holds no values, reads as an empty grid. Throws GridSizeMismatch ("incompatible
+// sizes", with the two files) for grids of different sizes and std::runtime_error for a value the
+// equalizer cannot compute with (GridChecks.h).
 WindowGrids ReadWindowGrids(const std::string& path);
 
 #endif

@@ -16,24 +16,16 @@
 namespace fs = std::filesystem;
 
 const std::string OutputPath = "./output";
-const char* const RecordFileName = "decomposition.txt";
 
-OutputLayout::OutputLayout() : Folder_(OutputPath + "/BinData") {}
+OutputLayout::OutputLayout(const std::string& Folder, bool Chosen)
+    : Folder_(Folder),
+      Chosen_(Chosen),
+      Names_(DecompositionLayout::WithoutDoubledSeparator(Folder)) {}
+
+OutputLayout::OutputLayout() : OutputLayout(OutputPath + "/BinData", false) {}
 
 OutputLayout OutputLayout::ChosenFolder(const std::string& Folder) {
-  OutputLayout Layout;
-  Layout.Folder_ = Folder;
-  Layout.Chosen_ = true;
-  return Layout;
-}
-
-std::string OutputLayout::File(const std::string& Name) const {
-  if (!Folder_.empty() && Folder_.back() == '/') return Folder_ + Name;
-  return Folder_ + "/" + Name;
-}
-
-std::string OutputLayout::ModeFile(int Index) const {
-  return File("LumOut_" + std::to_string(Index) + ".bin");
+  return OutputLayout(Folder, true);
 }
 
 std::string ModeFilePath(int Index) { return OutputLayout().ModeFile(Index); }

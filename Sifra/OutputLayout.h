@@ -1,6 +1,6 @@
 // Where a run's files go and how they are written: the grid folder (./output/BinData unless the
-// command line names another), the names of the ratio, mode and record files in it, writing a
-// grid with a message when that fails, removing what an earlier run left, and taking back what
+// command line names another) with the names the decomposition library gives its files, writing
+// a grid with a message when that fails, removing what an earlier run left, and taking back what
 // a failed run wrote.
 #ifndef SIFRA_OUTPUT_LAYOUT_H
 #define SIFRA_OUTPUT_LAYOUT_H
@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "DecompositionLayout.h"
 #include "Gridel.h"
 
 // Root of the default layout, relative to the working folder; its grids go to
 // OutputPath + "/BinData".
 extern const std::string OutputPath;
-
-// The name of the record of a completed run, beside the grid files.
-extern const char* const RecordFileName;
 
 class OutputLayout {
  public:
@@ -28,15 +26,21 @@ class OutputLayout {
   // True when the folder was named on the command line (created on demand).
   bool IsChosen() const { return Chosen_; }
 
-  // Folder + "/" + Name ("./output/BinData/RbyL.bin" in the default layout).
-  std::string File(const std::string& Name) const;
+  // Folder + "/" + Name ("./output/BinData/RbyL.bin" in the default layout), without a doubled
+  // separator when Folder ends with one.
+  std::string File(const std::string& Name) const { return Names_.File(Name); }
+  // Ratio file Channel (RbyL.bin, GbyL.bin, BbyL.bin).
+  std::string RatioFile(int Channel) const { return Names_.RatioFile(Channel); }
   // Folder + "/LumOut_" + Index + ".bin": mode file Index.
-  std::string ModeFile(int Index) const;
-  std::string RecordFile() const { return File(RecordFileName); }
+  std::string ModeFile(int Index) const { return Names_.ModeFile(Index); }
+  std::string RecordFile() const { return Names_.RecordFile(); }
 
  private:
+  explicit OutputLayout(const std::string& Folder, bool Chosen);
+
   std::string Folder_;
   bool Chosen_ = false;
+  DecompositionLayout Names_;
 };
 
 // "./output/BinData/LumOut_" + Index + ".bin": mode file Index of the default layout.

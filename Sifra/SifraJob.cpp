@@ -70,9 +70,8 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
 
   const OutputLayout& Layout = Settings.Layout;
   if (!Output.RemoveEarlierRecord()) return Fail(Output);
-  if (!Output.WriteGrid(RbyL, Layout.File("RbyL.bin")) ||
-      !Output.WriteGrid(GbyL, Layout.File("GbyL.bin")) ||
-      !Output.WriteGrid(BbyL, Layout.File("BbyL.bin")))
+  if (!Output.WriteGrid(RbyL, Layout.RatioFile(0)) ||
+      !Output.WriteGrid(GbyL, Layout.RatioFile(1)) || !Output.WriteGrid(BbyL, Layout.RatioFile(2)))
     return Fail(Output);
   SolveSummary Solves;
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,

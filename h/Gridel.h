@@ -4,12 +4,13 @@
 // Element access is unchecked; elementwise operations act on the overlap of two grids.
 //
 // The class comes in two variants compiled from the same sources:
-//   - the decomposer's (default): `Open` reports a file it cannot open on the error stream, and
-//     the grid has `Histogram`;
-//   - the equalizer's (GRIDEL_EQUALIZER_VARIANT defined, carried by the GridelEq target): `Open`
-//     reads silently, the extremum detector also paints a diagnostic picture, and the grid has
-//     the detector variants, the diagnostic views, `AddNoise` and `NormalizedGrad`.
-// A program links exactly one variant.
+//   - the decomposer's (default): the grid has `Histogram`;
+//   - the equalizer's (GRIDEL_EQUALIZER_VARIANT defined, carried by the GridelEq target): the
+//     extremum detector also paints a diagnostic picture, and the grid has the detector variants,
+//     the diagnostic views, `AddNoise` and `NormalizedGrad`.
+// A program links exactly one variant. Reading and writing grid files is the same in both (the
+// format is the decomposition library's, GridFile.h): whether `Open` reports a file it cannot
+// take is the caller's choice.
 #ifndef GRIDEL_H
 #define GRIDEL_H
 
@@ -79,16 +80,22 @@ class Gridel {
   // nRows x nCols grid sampled bilinearly from mat, lattice anchored at mat(0, 0): output row i
   // samples source row position i * mat.NRows() / nRows (likewise for columns).
   Gridel(const Gridel& mat, int nRows, int nCols);
+  // How Open reports a file it cannot take: on the error stream (the decomposer's habit), or not
+  // at all (the equalizer probes for mode files until one is missing).
+  enum class OpenReport { ErrorStream, Silent };
+
   // Starts with no rows, then reads the grid file Fname (see Open).
-  explicit Gridel(const std::string& Fname);
+  explicit Gridel(const std::string& Fname, OpenReport Report = OpenReport::ErrorStream);
   Gridel& operator=(const Gridel&) = default;
   ~Gridel() = default;
 
   // Replaces shape and contents by those of the grid file Fname. A file that cannot be opened,
   // an empty file and a malformed file (negative sizes, 2^31 elements or more, more than 2^20
   // rows without columns, a length other than 8 + 8 * rows * columns bytes) all leave the grid
-  // without rows.
-  void Open(const std::string& Fname);
+  // without rows. With OpenReport::ErrorStream a file that cannot be opened is reported as
+  // "Cannot open file " + Fname, a malformed one as "Malformed grid file " + Fname + ": " and
+  // the reason; an empty file is the empty grid and is not reported.
+  void Open(const std::string& Fname, OpenReport Report = OpenReport::ErrorStream);
 
   int NCols() const;   // length of row 0; 0 without rows
   int y_size() const;  // == NRows()

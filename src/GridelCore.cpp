@@ -25,7 +25,7 @@ Gridel::Gridel(const Gridel& mat, int nRows, int nCols) : Gridel(nRows, nCols) {
     }
 }
 
-Gridel::Gridel(const std::string& Fname) { Open(Fname); }
+Gridel::Gridel(const std::string& Fname, OpenReport Report) { Open(Fname, Report); }
 
 int Gridel::NRows() const { return static_cast<int>(_V.size()); }
 int Gridel::NCols() const { return _V.empty() ? 0 : static_cast<int>(_V[0].size()); }

@@ -1,4 +1,4 @@
-// The equalizer's variant of the grid: the same files, read silently.
+// The equalizer's variant of the grid: the same files, read silently when asked to.
 #include <gtest/gtest.h>
 
 #include "FileContents.h"
@@ -13,8 +13,8 @@ TEST(GridEqVariant, ReadsSilently) {
   const std::string Short = Dir.File("short.bin");
   WriteBytes(Short, {1, 0, 0, 0, 1, 0, 0, 0, 0, 0});
   testing::internal::CaptureStderr();
-  const Gridel A(Missing);
-  const Gridel B(Short);
+  const Gridel A(Missing, Gridel::OpenReport::Silent);
+  const Gridel B(Short, Gridel::OpenReport::Silent);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(A.NRows(), 0);
   EXPECT_EQ(B.NRows(), 0);

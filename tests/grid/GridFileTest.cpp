@@ -152,6 +152,23 @@ TEST(GridFile, MissingFileIsReportedAndGivesAnEmptyGrid) {
   EXPECT_EQ(G.GetDR(), 0.0);
 }
 
+// Reading silently is the caller's choice, not the variant's: the same missing and malformed
+// files give the same empty grid and print nothing.
+TEST(GridFile, SilentReadingPrintsNothing) {
+  TempFolder Dir;
+  const std::string Short = Dir.File("short.bin");
+  WriteBytes(Short, {1, 0, 0, 0, 1, 0, 0, 0, 0, 0});
+  for (const std::string& Path : {Dir.File("nothing-here.bin"), Short}) {
+    Gridel G(2, 2);
+    testing::internal::CaptureStderr();
+    G.Open(Path, Gridel::OpenReport::Silent);
+    const Gridel H(Path, Gridel::OpenReport::Silent);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << Path;
+    EXPECT_EQ(G.NRows(), 0);
+    EXPECT_EQ(H.NRows(), 0);
+  }
+}
+
 // Malformed files are rejected whole: the grid ends without rows, whatever it held before.
 TEST(GridFile, MalformedFilesLeaveTheGridEmpty) {
   auto Header = [](std::int32_t R, std::int32_t C) {

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "DecompositionLoad.h"
+#include "GridChecks.h"
 #include "Gridel.h"
 #include "KalvoWidget.h"
 #include "TempFolder.h"
+#include "WindowGrids.h"
 
 namespace {
 
@@ -122,6 +124,42 @@ TEST_F(DecompositionLoadTest, AFolderThatHoldsNoDecompositionIsRefused) {
   std::filesystem::remove(Mode(0));
   EXPECT_EQ(Message(f),
             "cannot read decomposition folder " + f + ": no mode file " + f + "/LumOut_0.bin");
+}
+
+// A grid file that announces rows but no columns is a grid (three empty rows read back as three
+// empty rows) but not a picture plane: the headless reader always refused it, and the window,
+// which used to take its row count as the picture's height, now reads it as the missing file it
+// stands for, so both loaders apply the same, stricter rule.
+TEST_F(DecompositionLoadTest, AGridWithoutValuesIsNoPlaneForEitherLoader) {
+  const std::string f = dir_.Path().string();
+  Write(1);
+  ASSERT_TRUE(Gridel(3, 0).BinaryWrite(dir_.File("RbyL.bin")));
+  EXPECT_EQ(Gridel(dir_.File("RbyL.bin")).NRows(), 3);
+  EXPECT_EQ(Message(f), "cannot read grid file " + f + "/RbyL.bin: no values");
+
+  testing::internal::CaptureStdout();
+  std::string detail;
+  try {
+    ReadWindowGrids(f);
+  } catch (const GridSizeMismatch& e) {
+    detail = e.Detail();
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(detail, f + "/RbyL.bin is 0 x 0 (missing, or not a grid file) but " + f +
+                        "/GbyL.bin is 5 x 7 (rows x columns).");
+
+  // With every ratio grid without values the window opens on no picture and no mode, as for a
+  // folder without grid files.
+  ASSERT_TRUE(Gridel(3, 0).BinaryWrite(dir_.File("GbyL.bin")));
+  ASSERT_TRUE(Gridel(3, 0).BinaryWrite(dir_.File("BbyL.bin")));
+  ASSERT_TRUE(Gridel(3, 0).BinaryWrite(Mode(0)));
+  testing::internal::CaptureStdout();
+  const WindowGrids grids = ReadWindowGrids(f);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Reading images.\nReading " + f + "/LumOut_0.bin\n");
+  EXPECT_EQ(grids.rows, 0);
+  EXPECT_EQ(grids.cols, 0);
+  EXPECT_TRUE(grids.modes.empty());
 }
 
 }  // namespace
