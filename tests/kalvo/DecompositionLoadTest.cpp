@@ -13,7 +13,6 @@
 #include "DecompositionLoad.h"
 #include "GridChecks.h"
 #include "Gridel.h"
-#include "KalvoWidget.h"
 #include "TempFolder.h"
 #include "WindowGrids.h"
 

@@ -21,11 +21,11 @@
 #include "FileContents.h"
 #include "Gridel.h"
 #include "Image/EXR_IO.h"
-#include "KalvoWidget.h"
 #include "Recompose.h"
 #include "RunProgram.h"
 #include "SpoiledGrids.h"
 #include "TempFolder.h"
+#include "WindowGrids.h"
 
 namespace {
 
