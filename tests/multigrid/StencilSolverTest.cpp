@@ -59,7 +59,13 @@ TEST(StencilSolver, EqualsDirectSolveOnEveryShape) {
     SCOPED_TRACE(testing::Message() << C.Rows << " x " << C.Cols << ", p " << C.p);
     const Gridel Signal = RoseCrop(0, 0, C.Rows, C.Cols, "rose:[210x138]");
     const EnvelopeStencils S = RoseStencils(C.Rows, C.Cols, C.p, C.Wide);
-    for (const multigrid::GridStencil& A : {S.Lower(), S.Upper()}) {
+    // Each system with the row sums as row weights (as the decomposer hands it) and without.
+    const multigrid::GridStencil Systems[] = {S.Lower(), S.Upper()};
+    for (int k = 0; k < 4; ++k) {
+      multigrid::GridStencil A = Systems[k % 2];
+      if (k >= 2) A.RowWeights = nullptr;
+      SCOPED_TRACE(testing::Message() << "system "
+                                      << "AB"[k % 2] << (k >= 2 ? ", unweighted" : ""));
       const std::vector<double> b = Constraints(A, Signal);
       std::vector<double> x = b;
       multigrid::SolverOptions Options;
