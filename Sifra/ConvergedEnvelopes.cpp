@@ -1,5 +1,4 @@
-// One system after the other, each on every thread: the engine's work vectors then exist for
-// one system at a time.
+// The right-hand side from the signal, the engine's options, and its failure as the fit's.
 #include "ConvergedEnvelopes.h"
 
 #include "FitErrors.h"
@@ -38,8 +37,7 @@ void SolveOne(const multigrid::GridStencil& A, const Gridel& Signal, std::vector
 
 }  // namespace
 
-void SolveEnvelopeStencils(const EnvelopeStencils& S, const Gridel& Signal, std::vector<double>& xA,
-                           std::vector<double>& xB, int Threads, int Bound, FitReport* Report) {
-  SolveOne(S.Lower(), Signal, xA, Threads, Bound, true, Report ? &Report->Solves[0] : nullptr);
-  SolveOne(S.Upper(), Signal, xB, Threads, Bound, false, Report ? &Report->Solves[1] : nullptr);
+void SolveEnvelopeStencil(const EnvelopeStencils& S, bool Lower, const Gridel& Signal,
+                          std::vector<double>& x, int Threads, int Bound, SolveReport* Report) {
+  SolveOne(Lower ? S.Lower() : S.Upper(), Signal, x, Threads, Bound, Lower, Report);
 }

@@ -1,4 +1,4 @@
-// Both envelope systems of a fit solved to convergence by the multigrid engine.
+// An envelope system of a fit solved to convergence by the multigrid engine.
 #ifndef SIFRA_CONVERGED_ENVELOPES_H
 #define SIFRA_CONVERGED_ENVELOPES_H
 
@@ -11,12 +11,12 @@
 // The relative residual every converged envelope reaches.
 constexpr double ConvergedTolerance = 1e-9;
 
-// xA and xB (resized to the pixel count) become the solutions of system A and system B of S,
-// whose constrained rows hold Signal's values; each solve starts from those values, uses Threads
+// x (resized to the pixel count) becomes the solution of system A (Lower) or system B of S,
+// whose constrained rows hold Signal's values; the solve starts from those values, uses Threads
 // threads and ends at a relative residual of at most ConvergedTolerance within Bound
-// iterations. Report, when given, receives each solve's iterations, residual and times. Throws
+// iterations. Report, when given, receives the solve's iterations, residual and times. Throws
 // UnconvergedFit (FitErrors.h).
-void SolveEnvelopeStencils(const EnvelopeStencils& S, const Gridel& Signal, std::vector<double>& xA,
-                           std::vector<double>& xB, int Threads, int Bound, FitReport* Report);
+void SolveEnvelopeStencil(const EnvelopeStencils& S, bool Lower, const Gridel& Signal,
+                          std::vector<double>& x, int Threads, int Bound, SolveReport* Report);
 
 #endif  // SIFRA_CONVERGED_ENVELOPES_H

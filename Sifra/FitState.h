@@ -74,11 +74,11 @@ class FitState {
   void BoundIterations(int Iterations) { IterationBound_ = Iterations; }
   int IterationBound() const { return IterationBound_; }
 
-  // Called after every converged fit's solves with its stencils, its signal and the two
-  // solutions before clipping (system A's, then B's), which it may replace: tests compare them
-  // with direct solves of the same systems, or put those in their place.
-  using SolveInspector = std::function<void(const EnvelopeStencils&, const Gridel&,
-                                            std::vector<double>&, std::vector<double>&)>;
+  // Called after each converged solve with the fit's stencils, its signal, which system (true:
+  // A, the lower envelope) and its solution before clipping, which it may replace: tests compare
+  // it with a direct solve of the same system, or put that in its place.
+  using SolveInspector =
+      std::function<void(const EnvelopeStencils&, const Gridel&, bool, std::vector<double>&)>;
   void InspectSolvesWith(SolveInspector Inspect) { Inspect_ = std::move(Inspect); }
   const SolveInspector& Inspector() const { return Inspect_; }
 

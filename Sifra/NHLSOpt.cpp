@@ -407,37 +407,43 @@ void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vecto
 namespace {
 
 // The fit's systems as stencils, solved to convergence, and the clipped envelopes.
-void FitConverged(FitState& State, const Gridel& Signal, const Gridel& MinCopy,
-                  const Gridel& MaxCopy, double pMin, double pMax, double Alpha, bool WideWindow,
-                  FitReport* Report, FitReport& Outcome, Gridel& LowerEnv, Gridel& UpperEnv) {
+void FitConverged(FitState& State, const Gridel& Signal, Gridel& MinCopy, Gridel& MaxCopy,
+                  double pMin, double pMax, double Alpha, bool WideWindow, FitReport* Report,
+                  FitReport& Outcome, Gridel& LowerEnv, Gridel& UpperEnv) {
   const int Threads = omp_get_max_threads();
   ScopedTimer BuildTime(TimingOf(Report, &FitReport::BuildSeconds));
   const EnvelopeStencils S =
       BuildEnvelopeStencils(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow, State.Draws(),
                             State.Progress(), Threads);
+  // The stencils' flags hold the marks now: the copies' memory goes to the solves.
+  MinCopy = Gridel(0, 0);
+  MaxCopy = Gridel(0, 0);
   BuildTime.Stop();
   if (S.ConstrainedA == 0 || S.ConstrainedB == 0) {
     if (std::ostream* Progress = State.Progress()) *Progress << std::endl;
     State.CountFit();
     throw UnconstrainedFit(S.ConstrainedA == 0);
   }
-  for (SolveReport& Solve : Outcome.Solves)
-    Solve.Entries = static_cast<int>(S.Coefs.size() / multigrid::StencilPoints);
-  std::vector<double> xA, xB;
-  SolveEnvelopeStencils(S, Signal, xA, xB, Threads, State.IterationBound(), &Outcome);
-  State.NoteSolve(Outcome.Solves[0].Residual);
-  State.NoteSolve(Outcome.Solves[1].Residual);
-  if (State.Inspector()) State.Inspector()(S, Signal, xA, xB);
-
-  ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));
+  // One system after the other, each on every thread, its solution clipped into its envelope
+  // and released before the next: the engine's vectors exist for one system at a time.
   const int Cols = Signal.NCols();
-  for (int r = 0; r < Signal.NRows(); ++r)
-    for (int c = 0; c < Cols; ++c) {
-      const std::size_t i = static_cast<std::size_t>(r) * Cols + c;
-      const double v = Signal(r, c);
-      LowerEnv(r, c) = xA[i] < v ? xA[i] : v;
-      UpperEnv(r, c) = xB[i] > v ? xB[i] : v;
-    }
+  for (int k = 0; k < 2; ++k) {
+    const bool Lower = k == 0;
+    SolveReport& Solve = Outcome.Solves[k];
+    Solve.Entries = static_cast<int>(S.Coefs.size() / multigrid::StencilPoints);
+    std::vector<double> x;
+    SolveEnvelopeStencil(S, Lower, Signal, x, Threads, State.IterationBound(), &Solve);
+    State.NoteSolve(Solve.Residual);
+    if (State.Inspector()) State.Inspector()(S, Signal, Lower, x);
+    ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));
+    Gridel& Envelope = Lower ? LowerEnv : UpperEnv;
+    for (int r = 0; r < Signal.NRows(); ++r)
+      for (int c = 0; c < Cols; ++c) {
+        const double xi = x[static_cast<std::size_t>(r) * Cols + c];
+        const double v = Signal(r, c);
+        Envelope(r, c) = Lower ? (xi < v ? xi : v) : (xi > v ? xi : v);
+      }
+  }
 }
 
 }  // namespace

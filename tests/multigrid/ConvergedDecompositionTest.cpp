@@ -56,28 +56,24 @@ std::vector<Picture> SmallPictures() {
 TEST(ConvergedDecomposition, EnvelopesAndModesAreThoseOfDirectSolves) {
   for (const Picture& P : SmallPictures()) {
     SCOPED_TRACE(P.Name);
-    int Fits = 0;
-    const auto Compare = [&](const EnvelopeStencils& S, const Gridel& Signal,
-                             std::vector<double>& xA, std::vector<double>& xB) {
-      ++Fits;
-      const multigrid::GridStencil Systems[] = {S.Lower(), S.Upper()};
-      const std::vector<double>* Solutions[] = {&xA, &xB};
-      for (int k = 0; k < 2; ++k) {
-        const std::vector<double> Exact = DirectSolve(Systems[k], Constraints(Systems[k], Signal));
-        double Off = 0.0;
-        for (std::size_t i = 0; i < Exact.size(); ++i)
-          Off = std::fmax(Off, std::fabs((*Solutions[k])[i] - Exact[i]));
-        EXPECT_LE(Off, 1e-7) << "fit " << Fits << ", system "
-                             << "AB"[k];
-      }
+    int Systems = 0;
+    const auto Compare = [&](const EnvelopeStencils& S, const Gridel& Signal, bool Lower,
+                             std::vector<double>& x) {
+      ++Systems;
+      const multigrid::GridStencil A = Lower ? S.Lower() : S.Upper();
+      const std::vector<double> Exact = DirectSolve(A, Constraints(A, Signal));
+      double Off = 0.0;
+      for (std::size_t i = 0; i < Exact.size(); ++i)
+        Off = std::fmax(Off, std::fabs(x[i] - Exact[i]));
+      EXPECT_LE(Off, 1e-7) << "system " << Systems;
     };
     const std::vector<Gridel> Converged = Decompose(P.Input, 3, Compare);
-    EXPECT_EQ(Fits, 6);
+    EXPECT_EQ(Systems, 12);
 
-    const auto Replace = [](const EnvelopeStencils& S, const Gridel& Signal,
-                            std::vector<double>& xA, std::vector<double>& xB) {
-      xA = DirectSolve(S.Lower(), Constraints(S.Lower(), Signal));
-      xB = DirectSolve(S.Upper(), Constraints(S.Upper(), Signal));
+    const auto Replace = [](const EnvelopeStencils& S, const Gridel& Signal, bool Lower,
+                            std::vector<double>& x) {
+      const multigrid::GridStencil A = Lower ? S.Lower() : S.Upper();
+      x = DirectSolve(A, Constraints(A, Signal));
     };
     const std::vector<Gridel> Direct = Decompose(P.Input, 3, Replace);
     ASSERT_EQ(Converged.size(), Direct.size());
@@ -93,24 +89,21 @@ TEST(ConvergedDecomposition, EnvelopesKeepToTheRangeOfTheirConstraints) {
   const Gridel Crops[] = {RoseCrop(0, 0, 46, 70), RoseCrop(7, 11, 97, 131, "rose:[210x138]")};
   for (const Gridel& Input : Crops) {
     int Systems = 0;
-    const auto Check = [&](const EnvelopeStencils& S, const Gridel& Signal, std::vector<double>& xA,
-                           std::vector<double>& xB) {
-      const multigrid::GridStencil Stencils[] = {S.Lower(), S.Upper()};
-      const std::vector<double>* Solutions[] = {&xA, &xB};
-      for (int k = 0; k < 2; ++k) {
-        ++Systems;
-        double Low = INFINITY, High = -INFINITY;
-        for (int r = 0; r < Signal.NRows(); ++r)
-          for (int c = 0; c < Signal.NCols(); ++c)
-            if (Stencils[k].IsIdentity(static_cast<std::size_t>(r) * Signal.NCols() + c)) {
-              Low = std::fmin(Low, Signal(r, c));
-              High = std::fmax(High, Signal(r, c));
-            }
-        const double Slack = 1e-8 * (High - Low + 1.0);
-        for (double v : *Solutions[k]) {
-          ASSERT_GE(v, Low - Slack) << "system " << Systems;
-          ASSERT_LE(v, High + Slack) << "system " << Systems;
-        }
+    const auto Check = [&](const EnvelopeStencils& S, const Gridel& Signal, bool Lower,
+                           std::vector<double>& x) {
+      ++Systems;
+      const multigrid::GridStencil A = Lower ? S.Lower() : S.Upper();
+      double Low = INFINITY, High = -INFINITY;
+      for (int r = 0; r < Signal.NRows(); ++r)
+        for (int c = 0; c < Signal.NCols(); ++c)
+          if (A.IsIdentity(static_cast<std::size_t>(r) * Signal.NCols() + c)) {
+            Low = std::fmin(Low, Signal(r, c));
+            High = std::fmax(High, Signal(r, c));
+          }
+      const double Slack = 1e-8 * (High - Low + 1.0);
+      for (double v : x) {
+        ASSERT_GE(v, Low - Slack) << "system " << Systems;
+        ASSERT_LE(v, High + Slack) << "system " << Systems;
       }
     };
     Decompose(Input, 4, Check);

@@ -49,11 +49,12 @@ void Prolong(const Grid& C, Grid& F, double* x, int Threads) {
 
 }  // namespace
 
-void Hierarchy::Cycle(const double* b, double* x, int PreSweeps, int PostSweeps, int Threads) {
-  CycleOn(0, b, x, PreSweeps, PostSweeps, Threads);
+void Hierarchy::Cycle(const double* b, double* x, double* Work, int PreSweeps, int PostSweeps,
+                      int Threads) {
+  CycleOn(0, b, x, Work, PreSweeps, PostSweeps, Threads);
 }
 
-void Hierarchy::CycleOn(std::size_t Level, const double* b, double* x, int PreSweeps,
+void Hierarchy::CycleOn(std::size_t Level, const double* b, double* x, double* r, int PreSweeps,
                         int PostSweeps, int Threads) {
   Grid& G = Grids_[Level];
   const std::size_t n = G.Size();
@@ -76,9 +77,9 @@ void Hierarchy::CycleOn(std::size_t Level, const double* b, double* x, int PreSw
   Grid& C = Grids_[Level + 1];
   const auto Steps = [&](const auto& Op) {
     Smooth(Op, G.Rows, G.Cols, b, x, PreSweeps, true, Threads);
-    Residual(Op, G.Rows, G.Cols, b, x, G.r.data(), Threads);
-    Restrict(G, G.r.data(), C, Threads);
-    CycleOn(Level + 1, C.b.data(), C.x.data(), PreSweeps, PostSweeps, Threads);
+    Residual(Op, G.Rows, G.Cols, b, x, r, Threads);
+    Restrict(G, r, C, Threads);
+    CycleOn(Level + 1, C.b.data(), C.x.data(), C.r.data(), PreSweeps, PostSweeps, Threads);
     Prolong(C, G, x, Threads);
     Smooth(Op, G.Rows, G.Cols, b, x, PostSweeps, false, Threads);
   };

@@ -191,7 +191,6 @@ bool Hierarchy::Build(const GridStencil& A, int CoarsestSize, int Threads) {
   Grid Top;
   Top.Rows = A.Rows;
   Top.Cols = A.Cols;
-  Top.r.assign(Top.Size(), 0.0);
   Grids_.push_back(std::move(Top));
 
   // A free row must have a positive centre for the smoother to divide by.

@@ -62,7 +62,7 @@ struct Grid {
   // Restriction to the next coarser grid, in the same layout: coarse point K takes the weight
   // of this grid's point towards K times its residual.
   std::vector<float> Restr;
-  std::vector<double> x, b, r;  // the cycle's vectors on coarse grids; r only on grid 0 too
+  std::vector<double> x, b, r;  // the cycle's vectors on coarse grids
   std::size_t Size() const { return static_cast<std::size_t>(Rows) * Cols; }
 };
 
@@ -73,14 +73,15 @@ class Hierarchy {
   // singular or a row's centre coefficient is not positive.
   bool Build(const GridStencil& A, int CoarsestSize, int Threads);
 
-  // x = an approximation of A^-1 b by one V-cycle from x = 0 (b, x: grid 0's size).
-  void Cycle(const double* b, double* x, int PreSweeps, int PostSweeps, int Threads);
+  // x = an approximation of A^-1 b by one V-cycle from x = 0 (b, x and Work, whose values it
+  // overwrites: grid 0's size).
+  void Cycle(const double* b, double* x, double* Work, int PreSweeps, int PostSweeps, int Threads);
 
   int Levels() const { return static_cast<int>(Grids_.size()); }
 
  private:
-  void CycleOn(std::size_t Level, const double* b, double* x, int PreSweeps, int PostSweeps,
-               int Threads);
+  void CycleOn(std::size_t Level, const double* b, double* x, double* r, int PreSweeps,
+               int PostSweeps, int Threads);
   GridStencil Fine_;
   std::vector<Grid> Grids_;
   BandLU Coarsest_;

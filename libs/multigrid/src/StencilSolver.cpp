@@ -79,7 +79,8 @@ SolveResult Solve(const GridStencil& A, const double* b, double* x, const Solver
       }
       Rho = RhoNext;
       ++Iteration;
-      H.Cycle(p.data(), pHat.data(), Options.PreSweeps, Options.PostSweeps, T);
+      // t is free until the second half of the step: it serves as the cycle's work vector.
+      H.Cycle(p.data(), pHat.data(), t.data(), Options.PreSweeps, Options.PostSweeps, T);
       Apply(Op, A.Rows, A.Cols, pHat.data(), v.data(), T);
       const double RhatV = Dot(T, n, rHat.data(), v.data());
       if (RhatV == 0.0 || !std::isfinite(RhatV)) break;
@@ -90,7 +91,7 @@ SolveResult Solve(const GridStencil& A, const double* b, double* x, const Solver
       });
       NormR = std::sqrt(Dot(T, n, r.data(), r.data()));
       if (NormR <= Goal) break;
-      H.Cycle(r.data(), pHat.data(), Options.PreSweeps, Options.PostSweeps, T);
+      H.Cycle(r.data(), pHat.data(), t.data(), Options.PreSweeps, Options.PostSweeps, T);
       Apply(Op, A.Rows, A.Cols, pHat.data(), t.data(), T);
       const double TT = Dot(T, n, t.data(), t.data());
       const double TS = Dot(T, n, t.data(), r.data());
