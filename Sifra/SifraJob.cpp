@@ -73,6 +73,10 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
   if (!Output.WriteGrid(RbyL, Layout.RatioFile(0)) ||
       !Output.WriteGrid(GbyL, Layout.RatioFile(1)) || !Output.WriteGrid(BbyL, Layout.RatioFile(2)))
     return Fail(Output);
+  // Written: their memory goes to the decomposition.
+  RbyL = Gridel(0, 0);
+  GbyL = Gridel(0, 0);
+  BbyL = Gridel(0, 0);
   SolveSummary Solves;
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,
                              Output, Settings.Solver, &Solves))
