@@ -54,9 +54,20 @@ SolveResult Solve(const GridStencil& A, const double* b, double* x, const Solver
     });
   };
 
-  Residual(Op, A.Rows, A.Cols, b, x, r.data(), T);
-  double NormR = std::sqrt(Dot(T, n, r.data(), r.data()));
   int Iteration = 0;
+  // ||r||, and a failure once it has grown beyond any use: the iterate is on its way to
+  // infinities, whose arithmetic would trap.
+  const auto ResidualNorm = [&] {
+    const double Norm = std::sqrt(Dot(T, n, r.data(), r.data()));
+    if (!(Norm < 1e30 * NormB)) {
+      std::ostringstream Message;
+      Message << "the solve diverged after " << Iteration << " iterations";
+      throw SolveFailure(Message.str(), Iteration, Norm / NormB);
+    }
+    return Norm;
+  };
+  Residual(Op, A.Rows, A.Cols, b, x, r.data(), T);
+  double NormR = ResidualNorm();
   while (NormR > Goal) {
     // A fresh start from the current iterate: at the beginning, after a breakdown, or when the
     // recurrences' residual drifted from the true one.
@@ -89,7 +100,7 @@ SolveResult Solve(const GridStencil& A, const double* b, double* x, const Solver
         x[i] += Alpha * pHat[i];
         r[i] -= Alpha * v[i];
       });
-      NormR = std::sqrt(Dot(T, n, r.data(), r.data()));
+      NormR = ResidualNorm();
       if (NormR <= Goal) break;
       H.Cycle(r.data(), pHat.data(), t.data(), Options.PreSweeps, Options.PostSweeps, T);
       Apply(Op, A.Rows, A.Cols, pHat.data(), t.data(), T);
@@ -101,11 +112,11 @@ SolveResult Solve(const GridStencil& A, const double* b, double* x, const Solver
         x[i] += Omega * pHat[i];
         r[i] -= Omega * t[i];
       });
-      NormR = std::sqrt(Dot(T, n, r.data(), r.data()));
+      NormR = ResidualNorm();
       if (NormR <= Goal) break;
     }
     Residual(Op, A.Rows, A.Cols, b, x, r.data(), T);
-    NormR = std::sqrt(Dot(T, n, r.data(), r.data()));
+    NormR = ResidualNorm();
     if (NormR > Goal && Iteration >= Options.MaxIterations) break;
   }
   Result.Iterations = Iteration;
