@@ -4,18 +4,20 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "EMDecomposer2D.h"
 
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
-                           ProgressStyle Progress, OutputFiles& Output, EnvelopeSolver Solver,
-                           SolveSummary* Solves) {
+                           ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output,
+                           EnvelopeSolver Solver, SolveSummary* Solves) {
   const int Rows = Luminance.NRows();
   const int Cols = Luminance.NCols();
   Gridel Input(Rows, Cols);
   FitState Fitting;
+  Fitting.UseThreads(Threads);
   Fitting.SolveWith(Solver);
-  EMDecomposer2D Engine(Fitting);
+  EMDecomposer2D Engine(std::move(Fitting));
   if (Progress == ProgressStyle::Lines) Engine.ShowProgressAsLines(std::cout);
 
   if (LogDomain) {

@@ -5,18 +5,19 @@
 #include "FitState.h"
 #include "Gridel.h"
 #include "OutputLayout.h"
+#include "ThreadCount.h"
 
 // How the run shows its progress: the fitting's self-overwriting fraction, or one line per fit.
 enum class ProgressStyle { Fraction, Lines };
 
 // Decomposes Luminance (its ln(0.1 + L) in the log domain) into NumModes modes and a residue,
 // writes them as the mode files of Output's layout and removes the mode files an earlier run
-// left after them. Luminance has at least one element. False when a file could not be written or
-// removed (Output has said why); the files written so far stay for the caller to take back.
-// Solver chooses how the envelope systems are solved; Solves, when given, receives how they
-// ended.
+// left after them. Luminance has at least one element. The fits run on up to Threads threads.
+// False when a file could not be written or removed (Output has said why); the files written so
+// far stay for the caller to take back. Solver chooses how the envelope systems are solved;
+// Solves, when given, receives how they ended.
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
-                           ProgressStyle Progress, OutputFiles& Output,
+                           ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output,
                            EnvelopeSolver Solver = EnvelopeSolver::Capped,
                            SolveSummary* Solves = nullptr);
 

@@ -6,8 +6,8 @@
 #include <cfenv>
 #include <ostream>
 
+#include "EnvelopeRows.h"
 #include "FpTraps.h"
-#include "NHLSOpt.h"
 
 EnvelopeStencils BuildEnvelopeStencils(const Gridel& Signal, const Gridel& MinMarks,
                                        const Gridel& MaxMarks, double pMin, double pMax,

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   }
   const int Modes = std::atoi(argv[3]);
   const bool Converged = std::string(argv[4]) == "converged";
-  if (argc > 5) omp_set_num_threads(std::atoi(argv[5]));
+  const int Threads = argc > 5 ? std::atoi(argv[5]) : omp_get_max_threads();
 
   Gridel R(0, 0), G(0, 0), B(0, 0), L(0, 0);
   ReadImage(Scaled, R, G, B, L);
@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   FitState State;
   State.ProgressTo(nullptr);
   State.SolveWith(Converged ? EnvelopeSolver::Converged : EnvelopeSolver::Capped);
+  State.UseThreads(ThreadCount(Threads));
   EMDecomposer2D Engine(State);
   std::vector<FitReport> Reports;
   const auto Start = std::chrono::steady_clock::now();
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   const double Seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   std::printf("%s %s %d x %d, %d modes, %d threads\n", argv[1], argv[4], Input.NCols(),
-              Input.NRows(), Modes, omp_get_max_threads());
+              Input.NRows(), Modes, Threads);
   std::printf("fit K  sys  iterations  residual   setup s  solve s\n");
   for (std::size_t f = 0; f < Reports.size(); ++f)
     for (int s = 0; s < 2; ++s) {

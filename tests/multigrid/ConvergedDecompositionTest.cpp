@@ -2,7 +2,6 @@
 // the modes are those of a decomposition whose envelopes are all direct solves, every envelope
 // lies within the range of its constraint values, and the bytes are those of one thread.
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -28,8 +27,9 @@ std::vector<double> Constraints(const multigrid::GridStencil& A, const Gridel& S
 }
 
 std::vector<Gridel> Decompose(const Gridel& Input, int Modes,
-                              const FitState::SolveInspector& Inspect = nullptr) {
+                              const FitState::SolveInspector& Inspect = nullptr, int Threads = 1) {
   FitState State(FreshRandDraws());
+  State.UseThreads(ThreadCount(Threads));
   State.ProgressTo(nullptr);
   State.SolveWith(EnvelopeSolver::Converged);
   State.InspectSolvesWith(Inspect);
@@ -132,15 +132,12 @@ TEST(ConvergedDecomposition, ASolveThatMissesItsBoundNamesTheModeAndSift) {
 }
 
 TEST(ConvergedDecomposition, SameBytesOnAnyNumberOfThreads) {
-  // Large enough for the engine's loops to be shared out on the team.
-  const Gridel Input = RoseCrop(0, 0, 184, 280, "rose:[280x184]");
-  const int Given = omp_get_max_threads();
+  // Large enough for the finest grid's loops to be shared out on the team.
+  const Gridel Input = RoseCrop(20, 40, 128, 192, "rose:[280x184]");
   std::vector<Gridel> One;
   for (int Threads : {1, 2, 3, 8}) {
     SCOPED_TRACE(testing::Message() << Threads << " threads");
-    omp_set_num_threads(Threads);
-    const std::vector<Gridel> Modes = Decompose(Input, 2);
-    omp_set_num_threads(Given);
+    const std::vector<Gridel> Modes = Decompose(Input, 2, nullptr, Threads);
     if (One.empty()) {
       One = Modes;
       continue;
