@@ -231,9 +231,10 @@ TEST_F(SifraOptions, TheRecordSaysWhatWasDecomposedAndHow) {
     const RunResult R = Run(C.Args);
     ASSERT_EQ(R.Status, 255);
     const Record Rec = ReadRecord(Dir.BinData("decomposition.txt"));
-    EXPECT_EQ(Rec.Keys, (std::vector<std::string>{"picture", "width", "height", "modes", "domain",
-                                                  "threads", "seconds", "version", "solver",
-                                                  "unconverged_systems", "worst_residual"}));
+    EXPECT_EQ(Rec.Keys,
+              (std::vector<std::string>{"picture", "width", "height", "modes", "domain", "threads",
+                                        "seconds", "version", "orientation", "solver",
+                                        "unconverged_systems", "worst_residual"}));
     auto Value = [&Rec](const std::string& Key) { return Rec.Values.at(Key); };
     EXPECT_EQ(Value("picture"), "logo.png");
     EXPECT_EQ(Value("width"), "96");
@@ -245,6 +246,7 @@ TEST_F(SifraOptions, TheRecordSaysWhatWasDecomposedAndHow) {
     EXPECT_GT(std::stod(Value("seconds"), &Used), 0.0);
     EXPECT_EQ(Used, Value("seconds").size());
     EXPECT_FALSE(Value("version").empty());
+    EXPECT_EQ(Value("orientation"), "1");
     // How the envelope systems ended: the converged solver leaves none above 1e-6 and reaches
     // 1e-9 everywhere; without a fit there is no system at all.
     EXPECT_EQ(Value("solver"), C.Solver);

@@ -22,6 +22,9 @@ struct DecompositionRecord {
   int Threads = 1;
   double Seconds = 0;  // wall time of the whole run
   std::string Version;
+  // The EXIF orientation the decomposer applied to the picture, 1 to 8; 1 (none) for a record
+  // written before it applied them, or for a value outside 1 to 8.
+  int Orientation = 1;
   // How the envelope systems were solved: "capped" or "converged"; empty in older records.
   std::string Solver;
   int UnconvergedSystems = 0;  // envelope systems that ended above a relative residual of 1e-6
@@ -39,8 +42,9 @@ struct DecompositionRecord {
 };
 
 // One line per key, in this order: picture, width, height, modes, domain (log or linear),
-// threads, seconds (three decimals), version, solver, unconverged_systems, worst_residual (three
-// significant digits, 0 when no system was solved); each "key = value" and a newline.
+// threads, seconds (three decimals), version, orientation, solver, unconverged_systems,
+// worst_residual (three significant digits, 0 when no system was solved); each "key = value"
+// and a newline.
 std::string RecordText(const DecompositionRecord& record);
 
 // The record in text. Lines without "=" and comments are skipped; domain is linear when its

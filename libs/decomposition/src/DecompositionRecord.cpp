@@ -65,6 +65,7 @@ std::string RecordText(const DecompositionRecord& record) {
        << "threads = " << record.Threads << '\n'
        << "seconds = " << seconds << '\n'
        << "version = " << record.Version << '\n'
+       << "orientation = " << record.Orientation << '\n'
        << "solver = " << record.Solver << '\n'
        << "unconverged_systems = " << record.UnconvergedSystems << '\n'
        << "worst_residual = " << residual << '\n';
@@ -90,6 +91,9 @@ DecompositionRecord ParseRecordText(const std::string& text) {
   WholePositive(record.Get("threads"), record.Threads);
   Decimal(record.Get("seconds"), record.Seconds);
   record.Version = record.Get("version");
+  int orientation = 0;
+  if (WholePositive(record.Get("orientation"), orientation) && orientation <= 8)
+    record.Orientation = orientation;
   record.Solver = record.Get("solver");
   WholeNumber(record.Get("unconverged_systems"), record.UnconvergedSystems);
   Decimal(record.Get("worst_residual"), record.WorstResidual);
