@@ -68,6 +68,17 @@ QString StatusText(const QString& folder, int w, int h, int M) {
       .arg(M > 0 ? QStringLiteral(" (mode %1 the residue)").arg(M - 1) : QString());
 }
 
+// The status line's word on a decomposition whose envelope systems the capped solver left
+// unconverged (worst final relative residual above 1e-4): its modes carry blotches that a
+// converged decomposition does not. Empty otherwise, and for records without the keys.
+QString SolverNote(const std::optional<DecompositionRecord>& record) {
+  if (!record || record->Solver != "capped" || !(record->WorstResidual > 1e-4)) return QString();
+  return QStringLiteral(
+             "  \u2014  unconverged envelopes (capped solver, worst residual %1): Sifra "
+             "--solver converged removes the blotches they cause")
+      .arg(QString::fromStdString(record->Get("worst_residual")));
+}
+
 }  // namespace
 
 KalvoWidget::KalvoWidget(const std::string& path) : KalvoWidget(path, ReadWindowGrids(path)) {}
@@ -248,7 +259,7 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   connect(before, &QPushButton::released, this, [this] { setShowOriginal(false); });
   connect(_viewer, &MyViewer::originalHeld, this, &KalvoWidget::setShowOriginal);
   connect(_viewer, &MyViewer::viewChanged, this, &KalvoWidget::updateStatus);
-  _status->setText(StatusText(folder, _w, _h, M));
+  _status->setText(StatusText(folder, _w, _h, M) + SolverNote(_record));
   updateStatus();
   fitWindowToScreen();
 

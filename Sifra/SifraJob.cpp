@@ -107,8 +107,13 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
   if (!Output.WriteGrid(RbyL, Layout.RatioFile(0)) ||
       !Output.WriteGrid(GbyL, Layout.RatioFile(1)) || !Output.WriteGrid(BbyL, Layout.RatioFile(2)))
     return Fail(Output);
+  // Written: their memory goes to the decomposition.
+  RbyL = Gridel(0, 0);
+  GbyL = Gridel(0, 0);
+  BbyL = Gridel(0, 0);
+  SolveSummary Solves;
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,
-                             Threads, Output))
+                             Threads, Output, Settings.Solver, &Solves))
     return Fail(Output);
 
   if (!Output.WriteMetadata(Metadata)) return Fail(Output);
@@ -123,6 +128,9 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
   Record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Record.Version = SifraVersion();
   Record.Orientation = Orientation;
+  Record.Solver = Settings.Solver == EnvelopeSolver::Converged ? "converged" : "capped";
+  Record.UnconvergedSystems = Solves.AboveTolerance;
+  Record.WorstResidual = Solves.WorstResidual;
   if (!Output.WriteRecord(RecordText(Record))) return Fail(Output);
   return JobResult::Completed;
 }
@@ -156,6 +164,10 @@ JobResult RunJob(const JobSettings& Settings) {
     std::cerr << "Cannot decompose \"" << Settings.FileName << "\": not enough memory";
     if (Width > 0 && Height > 0) std::cerr << "; " << SizeAndNeed(Width, Height, Settings.NumModes);
     std::cerr << "." << std::endl;
+  } catch (const ModeNotConverged& E) {
+    std::cout << std::endl;
+    std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << "."
+              << std::endl;
   } catch (const ModeWithoutConstraint& E) {
     std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << "."
               << std::endl;

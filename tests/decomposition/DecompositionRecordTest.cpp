@@ -88,11 +88,15 @@ TEST(DecompositionRecord, WrittenAndReadBack) {
   w.Seconds = 312.4178;
   w.Version = "1.1.0";
   w.Orientation = 6;
+  w.Solver = "capped";
+  w.UnconvergedSystems = 12;
+  w.WorstResidual = 0.012934;
   const std::string text = RecordText(w);
   EXPECT_EQ(text,
             "picture = photos/my picture.jpg\nwidth = 4000\nheight = 3000\nmodes = 4\n"
             "domain = linear\nthreads = 8\nseconds = 312.418\nversion = 1.1.0\n"
-            "orientation = 6\n");
+            "orientation = 6\n"
+            "solver = capped\nunconverged_systems = 12\nworst_residual = 0.0129\n");
   const DecompositionRecord r = ParseRecordText(text);
   EXPECT_EQ(r.Picture, w.Picture);
   EXPECT_EQ(r.Size(), std::make_optional(std::make_pair(4000, 3000)));
@@ -102,6 +106,9 @@ TEST(DecompositionRecord, WrittenAndReadBack) {
   EXPECT_EQ(r.Seconds, 312.418);
   EXPECT_EQ(r.Version, "1.1.0");
   EXPECT_EQ(r.Orientation, 6);
+  EXPECT_EQ(r.Solver, "capped");
+  EXPECT_EQ(r.UnconvergedSystems, 12);
+  EXPECT_EQ(r.WorstResidual, 0.0129);
   EXPECT_EQ(RecordText(r), text);
 }
 
@@ -116,6 +123,8 @@ TEST(DecompositionRecord, OlderAndNewerRecords) {
   EXPECT_EQ(old.Threads, 1);
   EXPECT_EQ(old.Seconds, 0.0);
   EXPECT_EQ(old.Version, "");
+  EXPECT_EQ(old.Solver, "");  // before the solver could be chosen: unknown, not claimed
+  EXPECT_LT(old.WorstResidual, 0.0);
 
   const DecompositionRecord newer =
       ParseRecordText("modes = 3\norientation = 6\nthreads = many\nseconds = soon\n");

@@ -110,6 +110,9 @@ TEST_F(SifraOptions, RefusedCommandLinesNameTheWordAndWriteNothing) {
       {{"--progress", "dots", "logo.png"},
        "option --progress: unknown style \"dots\" (lines or fraction)"},
       {{"--progress"}, "option --progress needs a style (lines)"},
+      {{"--solver", "exact", "logo.png"},
+       "option --solver: unknown solver \"exact\" (capped or converged)"},
+      {{"--solver"}, "option --solver needs a solver (capped or converged)"},
       {{"--exit-zero=yes", "logo.png"}, "option --exit-zero takes no value: --exit-zero=yes"},
       {{"-o", "made", "-j", "2"}, "no picture given after the options"},
       {{"--"}, "no picture given after the options"},
@@ -217,19 +220,22 @@ TEST_F(SifraOptions, EveryThreadCountGivesTheStoredDigests) {
 TEST_F(SifraOptions, TheRecordSaysWhatWasDecomposedAndHow) {
   const struct {
     std::vector<std::string> Args;
-    std::string Modes, Domain, Threads;
+    std::string Modes, Domain, Threads, Solver;
   } Cases[] = {
-      {{"logo.png", "2"}, "2", "log", std::to_string(UsableCpus())},
-      {{"--threads", "3", "logo.png", "1", "Linear"}, "1", "linear", "3"},
-      {{"-j1", "logo.png", "-3"}, "0", "log", "1"},
+      {{"logo.png", "2"}, "2", "log", std::to_string(UsableCpus()), "capped"},
+      {{"--threads", "3", "logo.png", "1", "Linear"}, "1", "linear", "3", "capped"},
+      {{"-j1", "logo.png", "-3"}, "0", "log", "1", "capped"},
+      {{"--solver=converged", "-j2", "logo.png", "2"}, "2", "log", "2", "converged"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Args[0]);
     const RunResult R = Run(C.Args);
     ASSERT_EQ(R.Status, 255);
     const Record Rec = ReadRecord(Dir.BinData("decomposition.txt"));
-    EXPECT_EQ(Rec.Keys, (std::vector<std::string>{"picture", "width", "height", "modes", "domain",
-                                                  "threads", "seconds", "version", "orientation"}));
+    EXPECT_EQ(Rec.Keys,
+              (std::vector<std::string>{"picture", "width", "height", "modes", "domain", "threads",
+                                        "seconds", "version", "orientation", "solver",
+                                        "unconverged_systems", "worst_residual"}));
     auto Value = [&Rec](const std::string& Key) { return Rec.Values.at(Key); };
     EXPECT_EQ(Value("picture"), "logo.png");
     EXPECT_EQ(Value("width"), "96");
@@ -242,6 +248,23 @@ TEST_F(SifraOptions, TheRecordSaysWhatWasDecomposedAndHow) {
     EXPECT_EQ(Used, Value("seconds").size());
     EXPECT_FALSE(Value("version").empty());
     EXPECT_EQ(Value("orientation"), "1");
+    // How the envelope systems ended: the converged solver leaves none above 1e-6 and reaches
+    // 1e-9 everywhere; without a fit there is no system at all.
+    EXPECT_EQ(Value("solver"), C.Solver);
+    const int Unconverged = std::stoi(Value("unconverged_systems"));
+    const double Worst = std::stod(Value("worst_residual"));
+    if (C.Modes == "0") {
+      EXPECT_EQ(Unconverged, 0);
+      EXPECT_EQ(Worst, 0.0);
+    } else if (C.Solver == "converged") {
+      EXPECT_EQ(Unconverged, 0);
+      EXPECT_GT(Worst, 0.0);
+      EXPECT_LE(Worst, 1e-9);
+    } else {
+      EXPECT_GE(Unconverged, 0);
+      EXPECT_LE(Unconverged, 4 * std::stoi(C.Modes));
+      EXPECT_GT(Worst, 0.0);
+    }
     // The record is the last file: nothing half-written is left beside it.
     EXPECT_FALSE(fs::exists(Dir.BinData("decomposition.txt.part")));
   }

@@ -26,6 +26,10 @@ struct DecompositionRecord {
   // The EXIF orientation the decomposer applied to the picture, 1 to 8; 1 (none) for a record
   // written before it applied them, or for a value outside 1 to 8.
   int Orientation = 1;
+  // How the envelope systems were solved: "capped" or "converged"; empty in older records.
+  std::string Solver;
+  int UnconvergedSystems = 0;  // envelope systems that ended above a relative residual of 1e-6
+  double WorstResidual = -1;   // the largest relative residual a system ended at; < 0: unknown
 
   // Every key = value line as read, later lines replacing earlier ones; empty for a record that
   // was not read from a file.
@@ -39,8 +43,10 @@ struct DecompositionRecord {
 };
 
 // One line per key, in this order: picture, width, height, modes, domain (log or linear),
-// threads, seconds (three decimals), version, orientation; each "key = value" and a newline. A
-// picture name that the key = value text could not carry as it is (QuotedValue) is written quoted.
+// threads, seconds (three decimals), version, orientation, solver, unconverged_systems,
+// worst_residual (three significant digits, 0 when no system was solved); each "key = value"
+// and a newline. A picture name that the key = value text could not carry as it is
+// (QuotedValue) is written quoted.
 std::string RecordText(const DecompositionRecord& record);
 
 // The record in text. Lines without "=" and comments are skipped; domain is linear when its

@@ -60,6 +60,9 @@ std::optional<std::pair<int, int>> DecompositionRecord::Size() const {
 std::string RecordText(const DecompositionRecord& record) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", record.Seconds);
+  char residual[32];
+  std::snprintf(residual, sizeof residual, "%.3g",
+                record.WorstResidual > 0 ? record.WorstResidual : 0.0);
   std::ostringstream text;
   text << "picture = " << QuotedValue(record.Picture) << '\n'
        << "width = " << record.Width << '\n'
@@ -69,7 +72,10 @@ std::string RecordText(const DecompositionRecord& record) {
        << "threads = " << record.Threads << '\n'
        << "seconds = " << seconds << '\n'
        << "version = " << record.Version << '\n'
-       << "orientation = " << record.Orientation << '\n';
+       << "orientation = " << record.Orientation << '\n'
+       << "solver = " << record.Solver << '\n'
+       << "unconverged_systems = " << record.UnconvergedSystems << '\n'
+       << "worst_residual = " << residual << '\n';
   return text.str();
 }
 
@@ -95,6 +101,9 @@ DecompositionRecord ParseRecordText(const std::string& text) {
   int orientation = 0;
   if (WholePositive(record.Get("orientation"), orientation) && orientation <= 8)
     record.Orientation = orientation;
+  record.Solver = record.Get("solver");
+  WholeNumber(record.Get("unconverged_systems"), record.UnconvergedSystems);
+  Decimal(record.Get("worst_residual"), record.WorstResidual);
   return record;
 }
 
