@@ -18,6 +18,7 @@
 #include "ImageExport.h"
 #include "KalvoSettings.h"
 #include "Recompose.h"
+#include "SoftClip.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ std::string WindowRunConflict(const HeadlessRequest& r) {
   if (r.depth != HeadlessRequest().depth) return "--depth needs -o";
   if (r.quality != HeadlessRequest().quality) return "--quality needs -o";
   if (r.linear) return "--linear needs -o";
+  if (r.softClip) return "--soft-clip needs -o or --save-settings";
   return std::string();
 }
 
@@ -98,6 +100,7 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
     if (!note.empty()) out << r.settings << ": " << note << "\n";
     use.aroundMean = start.aroundMean;
     use.show = start.show;
+    use.softClip = start.softClip;
   }
   if (haveList) {
     if (listed.size() > M)
@@ -116,6 +119,7 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
           " is outside the sliders' range, " + FormatGain(kLowestGain) + " to " +
           FormatGain(kHighestGain));
   if (r.aroundMean) use.aroundMean = true;
+  if (r.softClip) use.softClip = true;
   use.decomposition = AbsoluteFolder(r.path);
   // The settings are written first into a temporary file beside their name and take it only
   // once the picture is written too, so that a failed run leaves neither.
@@ -135,6 +139,7 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
       // Linear values are the same recomposition without the 1/2.2 step: x^(1/1) is x exactly.
       Recompose(d->Input(), use.gains, use.aroundMean, eo.linear ? 1.0f : 2.2f, use.show, pix.get(),
                 threads);
+      if (use.softClip) SoftClipPixels(n, pix.get());
     }
     d.reset();  // the grids are not needed any more; the encoder needs the memory
     const ClipCounts c = ExportImage(r.output, cols, rows, std::move(pix), eo, threads);

@@ -77,6 +77,7 @@ std::string FormatSettings(const KalvoSettings& s) {
   const int show = s.show >= 0 && s.show <= 2 ? s.show : ShowEqualized;
   o << "show = " << kShowNames[show] << "\n";
   o << "decomposition = " << s.decomposition << "\n";
+  if (s.softClip) o << "soft-clip = true\n";
   return o.str();
 }
 
@@ -121,6 +122,10 @@ KalvoSettings ParseSettings(const std::string& text, const std::string& name) {
       if (it == std::end(kShowNames))
         throw fail("show = " + value + " is not equalized, luminance or chrominance");
       s.show = static_cast<int>(it - std::begin(kShowNames));
+    } else if (key == "soft-clip") {
+      if (value != "true" && value != "false")
+        throw fail("soft-clip = " + value + " is neither true nor false");
+      s.softClip = value == "true";
     } else if (key == "decomposition") {
       s.decomposition = value;
     } else {
