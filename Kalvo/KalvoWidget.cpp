@@ -14,24 +14,29 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
 
+#include "EditHistory.h"
 #include "FileDialogs.h"
 #include "FpTraps.h"
 #include "GridChecks.h"
+#include "HistogramView.h"
 #include "Image/EXR_IO.h"
 #include "ImageExport.h"
 #include "KalvoSettings.h"
 #include "MyViewer.h"
 #include "PreviewRecomposer.h"
 #include "Recompose.h"
+#include "SoftClip.h"
 #include "floatSliderPlusImpl.h"
 
 void checkSize(const Gridel& X, const Gridel& Y) {
@@ -138,19 +143,76 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
     controls->addWidget(button);
     connect(button, SIGNAL(clicked()), this, b.second);
   }
+  QHBoxLayout* edits = new QHBoxLayout();
+  const auto editButton = [&](const char* text, const char* tip, const char* slot) {
+    QPushButton* b = new QPushButton(QString::fromLatin1(text), sliderFrame);
+    b->setToolTip(QString::fromLatin1(tip));
+    edits->addWidget(b);
+    connect(b, SIGNAL(clicked()), this, slot);
+    return b;
+  };
+  _undo = editButton("Undo",
+                     "Take back the last change of a gain, of \"Scale around mean\" or "
+                     "of loaded settings (Ctrl+Z)",
+                     SLOT(undo()));
+  _redo = editButton("Redo", "Make the change taken back again (Ctrl+Shift+Z)", SLOT(redo()));
+  editButton("Reset", "Every gain back to 1 (a double click on a slider resets that one)",
+             SLOT(resetGains()));
+  controls->addLayout(edits);
   QCheckBox* average = new QCheckBox(QStringLiteral("Scale around mean"), sliderFrame);
+  average->setToolTip(QStringLiteral(
+      "Scale each mode around its own mean: a gain below 1 then flattens a mode without "
+      "darkening or brightening the picture"));
   controls->addWidget(average);
+  _softClipBox = new QCheckBox(QStringLiteral("Soft clip"), sliderFrame);
+  _softClipBox->setObjectName(QStringLiteral("softClip"));
+  _softClipBox->setToolTip(QStringLiteral(
+      "Roll values off smoothly near black and white instead of cutting them, so that boosted "
+      "detail keeps texture in deep shadows and bright highlights; values from a quarter to three "
+      "quarters of full scale stay as they are"));
+  controls->addWidget(_softClipBox);
+  _clippingBox = new QCheckBox(QStringLiteral("Show clipping (C)"), sliderFrame);
+  _clippingBox->setObjectName(QStringLiteral("clippingOverlay"));
+  _clippingBox->setToolTip(QStringLiteral(
+      "Paint the pixels within 2 levels of white red and those within 2 levels of black blue "
+      "(C)"));
+  controls->addWidget(_clippingBox);
+  _histogram = new HistogramView(sliderFrame);
+  _histogram->setObjectName(QStringLiteral("histogram"));
+  _histogram->setToolTip(QStringLiteral(
+      "Histogram of the shown picture: luminance (grey), red, green and blue, black on the left; "
+      "the shaded bands are the 2 levels next to black and white"));
+  controls->addWidget(_histogram);
+  _clipLine = new QLabel(sliderFrame);
+  _clipLine->setObjectName(QStringLiteral("clippingLine"));
+  _clipLine->setToolTip(QStringLiteral(
+      "Pixels of the shown picture with a channel at black or white (level 0 or 255 of 8 bits), "
+      "and within 2 levels of them"));
+  controls->addWidget(_clipLine);
   QComboBox* show = new QComboBox(sliderFrame);
   show->addItem(QStringLiteral("Show equalized image"));
   show->addItem(QStringLiteral("Show Luminance only"));
   show->addItem(QStringLiteral("Show chrominance only"));
   show->setCurrentIndex(0);
+  show->setToolTip(
+      QStringLiteral("What the view shows: the equalized picture, its luminance "
+                     "alone, or the colour ratios alone"));
   controls->addWidget(show);
   QSpinBox* solo = new QSpinBox(sliderFrame);
   solo->setMinimum(-1);
   solo->setMaximum(M - 1);
   solo->setValue(-1);
-  controls->addWidget(solo);
+  solo->setSpecialValueText(QStringLiteral("off"));
+  solo->setToolTip(
+      QStringLiteral("Show one mode alone, at gain 1 (the gains are kept; \"off\", "
+                     "-1, shows every mode with its gain again)"));
+  QLabel* soloLabel = new QLabel(QStringLiteral("Solo mode:"), sliderFrame);
+  soloLabel->setBuddy(solo);
+  soloLabel->setToolTip(solo->toolTip());
+  QHBoxLayout* soloRow = new QHBoxLayout();
+  soloRow->addWidget(soloLabel);
+  soloRow->addWidget(solo, 1);
+  controls->addLayout(soloRow);
   _average = average;
   _show = show;
   _path = AbsoluteFolder(path);
@@ -158,15 +220,19 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   connect(average, SIGNAL(toggled(bool)), this, SLOT(setAveragePolicy(bool)));
   connect(show, SIGNAL(activated(int)), this, SLOT(setShowWhat(int)));
   connect(solo, SIGNAL(valueChanged(int)), this, SLOT(coefsChanged(int)));
+  connect(_softClipBox, &QCheckBox::toggled, this, &KalvoWidget::setSoftClip);
+  connect(_clippingBox, &QCheckBox::toggled, this, &KalvoWidget::setClippingShown);
   for (int k = 0; k < M; ++k) {
     FloatSliderPlus* s = new FloatSliderPlus(sliderFrame);
     s->setProperty("min", QVariant(static_cast<double>(_ranges[k].first)));
     s->setProperty("max", QVariant(static_cast<double>(_ranges[k].second)));
     s->setValue(1.0f);
+    s->setResetValue(1.0f);
     s->setProperty("label", QVariant(QStringLiteral("Mode coefficient ") + QString::number(k)));
     s->setToolTip(ModeTip(k, M, _record));
     controls->addWidget(s);
     connect(s, SIGNAL(valueChanged(float)), this, SLOT(sliderUpdated()));
+    connect(s, &FloatSliderPlus::editFinished, this, [this] { _history->Seal(); });
     _sliders.push_back(s);
   }
   controls->addStretch();
@@ -178,6 +244,14 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
 
   _pix.reset(new float[static_cast<std::size_t>(_w) * _h * 4]());
   _current_coefs.assign(_sliders.size(), 0.0f);
+  _history = std::make_unique<EditHistory>(editState());
+  updateHistoryButtons();
+  QShortcut* undoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+  connect(undoKey, &QShortcut::activated, this, &KalvoWidget::undo);
+  QShortcut* redoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this);
+  connect(redoKey, &QShortcut::activated, this, &KalvoWidget::redo);
+  QShortcut* clipKey = new QShortcut(QKeySequence(Qt::Key_C), this);
+  connect(clipKey, &QShortcut::activated, this, [this] { setClippingShown(!_clipping_shown); });
   {
     const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
     PlaneSet full;
@@ -193,6 +267,10 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
     const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
     const std::vector<float> ones(_current_coefs.size(), 1.0f);
     _preview->Render(view, _show_original ? ones : _current_coefs, _av_policy, _show_what, frame);
+    _shown = HistogramOfBytes(frame.rgba.data(), frame.rect.Count());
+    _marked = _clipping_shown ? MarkClipping(frame.rgba.data(), frame.rect.Count()) : 0;
+    // The labels change after the view has drawn, not while it draws.
+    QMetaObject::invokeMethod(this, &KalvoWidget::showHistogram, Qt::QueuedConnection);
   });
   QVBoxLayout* image = new QVBoxLayout(imageFrame);
   image->addWidget(_viewer, 1);
@@ -272,24 +350,106 @@ void KalvoWidget::updateStatus() {
 
 KalvoWidget::~KalvoWidget() = default;
 
-void KalvoWidget::sliderUpdated() {
+void KalvoWidget::refreshCoefs() {
   _current_coefs.resize(_sliders.size(), 0.0f);
-  for (std::size_t k = 0; k < _sliders.size(); ++k) _current_coefs[k] = _sliders[k]->value();
+  for (std::size_t k = 0; k < _sliders.size(); ++k)
+    _current_coefs[k] =
+        _solo < 0 ? _sliders[k]->value() : (static_cast<int>(k) == _solo ? 1.0f : 0.0f);
+}
+
+void KalvoWidget::sliderUpdated() {
+  refreshCoefs();
+  // A slider's changes until its edit is finished are one step.
+  const auto it = std::find(_sliders.begin(), _sliders.end(), sender());
+  recordEdit(it == _sliders.end() ? -1 : static_cast<int>(it - _sliders.begin()));
   updateImage();
 }
 
 void KalvoWidget::coefsChanged(int n) {
-  // n <= -1 gives every mode back; otherwise mode n alone.
-  for (std::size_t i = 0; i < _sliders.size(); ++i) {
-    const bool on = n <= -1 || static_cast<int>(i) == n;
-    _sliders[i]->setValue(on ? 1.0f : 0.0f);
-    _current_coefs[i] = on ? 1.0f : 0.0f;
-  }
+  // n <= -1 gives every mode back with its gain; otherwise mode n alone. The gains stay.
+  _solo = n <= -1 ? -1 : n;
+  refreshCoefs();
   updateImage();
 }
 
 void KalvoWidget::setAveragePolicy(bool b) {
   _av_policy = b;
+  _history->Seal();
+  recordEdit(-1);
+  updateImage();
+}
+
+EditState KalvoWidget::editState() const {
+  EditState s;
+  for (const FloatSliderPlus* f : _sliders) s.gains.push_back(f->value());
+  s.aroundMean = _av_policy;
+  return s;
+}
+
+void KalvoWidget::recordEdit(int gesture) {
+  if (!_history) return;
+  _history->Record(editState(), gesture);
+  updateHistoryButtons();
+}
+
+void KalvoWidget::updateHistoryButtons() {
+  if (_undo == nullptr || !_history) return;
+  _undo->setEnabled(_history->CanUndo());
+  _redo->setEnabled(_history->CanRedo());
+}
+
+void KalvoWidget::applyState(const EditState& s) {
+  for (std::size_t k = 0; k < _sliders.size() && k < s.gains.size(); ++k)
+    _sliders[k]->setValue(QString::fromStdString(FormatGain(s.gains[k])));
+  {
+    const QSignalBlocker quiet(_average);
+    _average->setChecked(s.aroundMean);
+  }
+  _av_policy = s.aroundMean;
+  refreshCoefs();
+  updateHistoryButtons();
+  updateImage();
+}
+
+void KalvoWidget::undo() { applyState(_history->Undo()); }
+
+void KalvoWidget::redo() { applyState(_history->Redo()); }
+
+void KalvoWidget::resetGains() {
+  for (FloatSliderPlus* f : _sliders) f->setValue(1.0f);
+  _history->Seal();
+  refreshCoefs();
+  recordEdit(-1);
+  updateImage();
+}
+
+void KalvoWidget::setClippingShown(bool on) {
+  _clipping_shown = on;
+  {
+    const QSignalBlocker quiet(_clippingBox);
+    _clippingBox->setChecked(on);
+  }
+  _viewer->invalidateFrame();
+}
+
+void KalvoWidget::showHistogram() {
+  _histogram->setHistogram(_shown);
+  const auto pct = [this](std::size_t n) {
+    return QString::number(100.0 * _shown.Share(n), 'f', 1) + QChar('%');
+  };
+  _clipLine->setText(QStringLiteral("Black: %1 at, %2 within 2 levels\nWhite: %3 at, %4 within "
+                                    "2 levels")
+                         .arg(pct(_shown.atBlack), pct(_shown.nearBlack), pct(_shown.atWhite),
+                              pct(_shown.nearWhite)));
+}
+
+void KalvoWidget::setSoftClip(bool on) {
+  _soft_clip = on;
+  {
+    const QSignalBlocker quiet(_softClipBox);
+    _softClipBox->setChecked(on);
+  }
+  _preview->SetSoftClip(on);
   updateImage();
 }
 
@@ -315,6 +475,7 @@ const float* KalvoWidget::exactImage() {
     in.n = static_cast<std::size_t>(_w) * _h;
     Recompose(in, _current_coefs, _av_policy, _gamma, _show_what, _pix.get(),
               RecomposeThreads(in.n));
+    if (_soft_clip) SoftClipPixels(in.n, _pix.get());
     _pix_stale = false;
   }
   return _pix.get();
@@ -352,6 +513,7 @@ KalvoSettings KalvoWidget::currentSettings() const {
   s.aroundMean = _av_policy;
   s.show = _show_what;
   s.decomposition = _path;
+  s.softClip = _soft_clip;
   return s;
 }
 
@@ -427,7 +589,11 @@ void KalvoWidget::loadSettings() {
     _average->setChecked(s.aroundMean);
   }
   _av_policy = s.aroundMean;
+  setSoftClip(s.softClip);
+  // The whole file is one step that Undo takes back.
+  _history->Seal();
   sliderUpdated();
+  _history->Seal();
   if (!notes.isEmpty()) {
     const QString text = QStringLiteral("%1: %2").arg(name, notes.join(QStringLiteral("; ")));
     std::cout << text.toLocal8Bit().constData() << std::endl;

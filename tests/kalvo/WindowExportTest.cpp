@@ -77,7 +77,7 @@ class WindowExportTest : public QObject {
     QStringList texts;
     for (auto* b : w.sliderFrame->findChildren<QPushButton*>()) texts << b->text();
     QCOMPARE(texts, (QStringList{"Save EXR image", "Export image...", "Save settings...",
-                                 "Load settings..."}));
+                                 "Load settings...", "Undo", "Redo", "Reset"}));
   }
 
   void exportWritesWhatHeadlessWrites_data() {
