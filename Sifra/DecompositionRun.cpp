@@ -4,15 +4,18 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "EMDecomposer2D.h"
 
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
-                           ProgressStyle Progress, OutputFiles& Output) {
+                           ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output) {
   const int Rows = Luminance.NRows();
   const int Cols = Luminance.NCols();
   Gridel Input(Rows, Cols);
-  EMDecomposer2D Engine;
+  FitState Fitting;
+  Fitting.UseThreads(Threads);
+  EMDecomposer2D Engine(std::move(Fitting));
   if (Progress == ProgressStyle::Lines) Engine.ShowProgressAsLines(std::cout);
 
   if (LogDomain) {

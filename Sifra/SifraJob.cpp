@@ -1,26 +1,28 @@
 // The job's order of steps, the thread count and the record of the run.
 #include "SifraJob.h"
 
+#include <Magick++.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "FitErrors.h"
 #include "ImageReading.h"
 #include "MemoryNeeds.h"
 #include "ModeCount.h"
+#include "PhotoMetadata.h"
 #include "RunRecord.h"
 
 namespace {
 
-// The thread count for every parallel region of the run from here on.
-int UseThreads(int Threads) {
-  omp_set_num_threads(Threads > 0 ? Threads : omp_get_num_procs());
-  return omp_get_max_threads();
+// The threads of the run: those asked for, or one per processor the process may run on.
+ThreadCount JobThreads(int requested) {
+  return ThreadCount(requested > 0 ? requested : omp_get_num_procs());
 }
 
 JobResult Fail(OutputFiles& Output) {
@@ -40,9 +42,21 @@ std::string SizeAndNeed(int Width, int Height, int NumModes) {
          ByteText(DecompositionBytes(Width, Height, NumModes)) + " of memory";
 }
 
+// The photo's metadata as the bytes of the folder's metadata file. Metadata that cannot be read
+// does not stop the decomposition: it is said, and the file then holds no field.
+std::string PhotoMetadataBytes(const std::string& fileName) {
+  PhotoMetadata metadata;
+  try {
+    metadata = ReadPhotoMetadata(fileName);
+  } catch (const std::runtime_error& e) {
+    std::cerr << "Warning: " << e.what() << "; the decomposition keeps none of it." << std::endl;
+  }
+  return MetadataFileBytes(metadata);
+}
+
 // The job's steps; Width and Height are set as soon as the picture's size is known.
-JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output, int& Width,
-                   int& Height) {
+JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles& Output,
+                   int& Width, int& Height) {
   const auto Start = std::chrono::steady_clock::now();
   if (!Output.PrepareFolder()) return Fail(Output);
 
@@ -62,11 +76,13 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
   Gridel GbyL(0, 0);
   Gridel BbyL(0, 0);
   Gridel Luminance(0, 0);
-  ReadImage(Settings.FileName, RbyL, GbyL, BbyL, Luminance);
+  int Orientation = 1;
+  ReadImage(Settings.FileName, RbyL, GbyL, BbyL, Luminance, Orientation);
   // ReadImage has said why; nothing is written and no decomposition starts on an empty grid.
   if (Luminance.NRows() == 0 || Luminance.NCols() == 0) return Fail(Output);
   Width = Luminance.NCols();
   Height = Luminance.NRows();
+  const std::string Metadata = PhotoMetadataBytes(Settings.FileName);
 
   const OutputLayout& Layout = Settings.Layout;
   if (!Output.RemoveEarlierRecord()) return Fail(Output);
@@ -74,8 +90,10 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
       !Output.WriteGrid(GbyL, Layout.RatioFile(1)) || !Output.WriteGrid(BbyL, Layout.RatioFile(2)))
     return Fail(Output);
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,
-                             Output))
+                             Threads, Output))
     return Fail(Output);
+
+  if (!Output.WriteMetadata(Metadata)) return Fail(Output);
 
   RunRecord Record;
   Record.Picture = Settings.FileName;
@@ -83,9 +101,10 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
   Record.Height = Height;
   Record.Modes = std::max(Settings.NumModes, 0);
   Record.LogDomain = Settings.LogDomain;
-  Record.Threads = Threads;
+  Record.Threads = Threads.Value();
   Record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Record.Version = SifraVersion();
+  Record.Orientation = Orientation;
   if (!Output.WriteRecord(RecordText(Record))) return Fail(Output);
   return JobResult::Completed;
 }
@@ -99,7 +118,9 @@ JobResult RunJob(const JobSettings& Settings) {
     std::cerr << "Sifra: " << Refusal << "." << std::endl;
     return JobResult::Failed;
   }
-  const int Threads = UseThreads(Settings.Threads);
+  const ThreadCount Threads = JobThreads(Settings.Threads);
+  // The image library's own loops, in reading the picture, keep to the count as well.
+  Magick::ResourceLimits::thread(static_cast<MagickCore::MagickSizeType>(Threads.Value()));
   OutputFiles Output(Settings.Layout);
   int Width = 0, Height = 0;
   try {
