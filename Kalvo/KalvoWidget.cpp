@@ -73,6 +73,13 @@ QString StatusText(const QString& folder, int w, int h, int M) {
       .arg(M > 0 ? QStringLiteral(" (mode %1 the residue)").arg(M - 1) : QString());
 }
 
+// The clipping line under the histogram: the shares at and near black and white.
+QString ClippingText(const QString& atBlack, const QString& nearBlack, const QString& atWhite,
+                     const QString& nearWhite) {
+  return QStringLiteral("Black: %1 at, %2 within 2 levels\nWhite: %3 at, %4 within 2 levels")
+      .arg(atBlack, nearBlack, atWhite, nearWhite);
+}
+
 }  // namespace
 
 KalvoWidget::KalvoWidget(const std::string& path) : KalvoWidget(path, ReadWindowGrids(path)) {}
@@ -185,6 +192,10 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   controls->addWidget(_histogram);
   _clipLine = new QLabel(sliderFrame);
   _clipLine->setObjectName(QStringLiteral("clippingLine"));
+  // The widest text it will hold, so that the column is measured with room for it and the
+  // counts never widen it.
+  _clipLine->setText(ClippingText(QStringLiteral("100.0%"), QStringLiteral("100.0%"),
+                                  QStringLiteral("100.0%"), QStringLiteral("100.0%")));
   _clipLine->setToolTip(QStringLiteral(
       "Pixels of the shown picture with a channel at black or white (level 0 or 255 of 8 bits), "
       "and within 2 levels of them"));
@@ -437,10 +448,8 @@ void KalvoWidget::showHistogram() {
   const auto pct = [this](std::size_t n) {
     return QString::number(100.0 * _shown.Share(n), 'f', 1) + QChar('%');
   };
-  _clipLine->setText(QStringLiteral("Black: %1 at, %2 within 2 levels\nWhite: %3 at, %4 within "
-                                    "2 levels")
-                         .arg(pct(_shown.atBlack), pct(_shown.nearBlack), pct(_shown.atWhite),
-                              pct(_shown.nearWhite)));
+  _clipLine->setText(ClippingText(pct(_shown.atBlack), pct(_shown.nearBlack), pct(_shown.atWhite),
+                                  pct(_shown.nearWhite)));
 }
 
 void KalvoWidget::setSoftClip(bool on) {
