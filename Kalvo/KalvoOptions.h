@@ -25,8 +25,8 @@ inline HeadlessRequest ReadKalvoOptions(int argc, char** argv) {
       parameter('c', "coefficients", r.coefficients,
                 "gains in mode order, comma-separated; missing ones are 1", false) >>
       flag('m', "around-mean", r.aroundMean, "scale each mode around its mean") >>
-      parameter('s', "settings", r.settings, "take the gains and -m from this settings file",
-                false) >>
+      parameter('s', "settings", r.settings,
+                "take the gains and -m from this settings file or preset", false) >>
       parameter('\0', "depth", r.depth, "bits per channel for PNG and TIFF: 8 or 16", false) >>
       parameter('\0', "quality", r.quality, "JPEG quality, 1 to 100", false) >>
       flag('\0', "linear", r.linear, "write linear values (EXR and TIFF only)") >>

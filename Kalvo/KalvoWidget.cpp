@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -34,6 +35,7 @@
 #include "ImageExport.h"
 #include "KalvoSettings.h"
 #include "MyViewer.h"
+#include "Presets.h"
 #include "PreviewRecomposer.h"
 #include "Recompose.h"
 #include "SoftClip.h"
@@ -150,6 +152,24 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
     controls->addWidget(button);
     connect(button, SIGNAL(clicked()), this, b.second);
   }
+  QPushButton* presets = new QPushButton(QStringLiteral("Presets"), sliderFrame);
+  presets->setObjectName(QStringLiteral("presetsButton"));
+  presets->setToolTip(
+      QStringLiteral("Looks installed with the equalizer, applied as a settings "
+                     "file (a look made for another number of modes gives what "
+                     "fits; Undo takes it back)"));
+  QMenu* presetMenu = new QMenu(presets);
+  presetMenu->setObjectName(QStringLiteral("presetsMenu"));
+  for (const Preset& p : ListPresets()) {
+    const QString name = QString::fromStdString(p.name);
+    QAction* a = presetMenu->addAction(name);
+    a->setToolTip(QString::fromStdString(p.file));
+    connect(a, &QAction::triggered, this, [this, name] { applyPreset(name); });
+  }
+  if (presetMenu->isEmpty())
+    presetMenu->addAction(QStringLiteral("(none installed)"))->setEnabled(false);
+  presets->setMenu(presetMenu);
+  controls->addWidget(presets);
   QHBoxLayout* edits = new QHBoxLayout();
   const auto editButton = [&](const char* text, const char* tip, const char* slot) {
     QPushButton* b = new QPushButton(QString::fromLatin1(text), sliderFrame);
@@ -171,6 +191,25 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
       "Scale each mode around its own mean: a gain below 1 then flattens a mode without "
       "darkening or brightening the picture"));
   controls->addWidget(average);
+  // Lowering the residue without the box lowers the mean log luminance less than it compresses,
+  // which raises the picture's brightness: said, with the remedy one click away.
+  _brighten = new QFrame(sliderFrame);
+  _brighten->setObjectName(QStringLiteral("brightenNotice"));
+  QVBoxLayout* brightenRows = new QVBoxLayout(_brighten);
+  brightenRows->setContentsMargins(0, 0, 0, 0);
+  QLabel* brightenText = new QLabel(
+      QStringLiteral("The residue's gain is below 1 without \"Scale around mean\": the picture "
+                     "will brighten."),
+      _brighten);
+  brightenText->setWordWrap(true);
+  brightenText->setStyleSheet(QStringLiteral("QLabel { color: #a05000; }"));
+  QPushButton* tick = new QPushButton(QStringLiteral("Tick \"Scale around mean\""), _brighten);
+  tick->setToolTip(average->toolTip());
+  brightenRows->addWidget(brightenText);
+  brightenRows->addWidget(tick);
+  connect(tick, &QPushButton::clicked, average, [average] { average->setChecked(true); });
+  _brighten->setVisible(false);
+  controls->addWidget(_brighten);
   _softClipBox = new QCheckBox(QStringLiteral("Soft clip"), sliderFrame);
   _softClipBox->setObjectName(QStringLiteral("softClip"));
   _softClipBox->setToolTip(QStringLiteral(
@@ -514,6 +553,9 @@ void KalvoWidget::saveExrImage() {
 }
 
 void KalvoWidget::updateImage() {
+  if (_brighten != nullptr)
+    _brighten->setVisible(!_av_policy && _solo < 0 && !_current_coefs.empty() &&
+                          _current_coefs.back() < 1.0f);
   // The view recomposes what it shows when it next draws; the full image waits until needed.
   _pix_stale = true;
   _viewer->invalidateFrame();
@@ -583,11 +625,27 @@ void KalvoWidget::saveSettings() {
 void KalvoWidget::loadSettings() {
   const QString name = AskSettingsFile(nullptr, false);
   if (name.isNull()) return;
+  applySettingsFile(name, QStringLiteral("Load settings"), true);
+}
+
+void KalvoWidget::applyPreset(const QString& name) {
+  const std::string file = FindPreset(name.toStdString());
+  if (file.empty()) {
+    reportFailure(QStringLiteral("Presets"),
+                  "no preset " + name.toStdString() + " in " + PresetFolder());
+    return;
+  }
+  // What did not fit (a preset for another mode count) goes to standard output only: a preset
+  // is tried on many pictures, a box each time would be in the way.
+  applySettingsFile(QString::fromStdString(file), QStringLiteral("Presets"), false);
+}
+
+void KalvoWidget::applySettingsFile(const QString& name, const QString& title, bool tell) {
   KalvoSettings s;
   try {
     s = ReadSettingsFile(QFile::encodeName(name).toStdString());
   } catch (const std::exception& e) {
-    reportFailure(QStringLiteral("Load settings"), e.what());
+    reportFailure(title, e.what());
     return;
   }
   std::string note;
@@ -619,6 +677,6 @@ void KalvoWidget::loadSettings() {
   if (!notes.isEmpty()) {
     const QString text = QStringLiteral("%1: %2").arg(name, notes.join(QStringLiteral("; ")));
     std::cout << text.toLocal8Bit().constData() << std::endl;
-    QMessageBox::information(this, QStringLiteral("Load settings"), text);
+    if (tell) QMessageBox::information(this, title, text);
   }
 }

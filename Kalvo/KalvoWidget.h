@@ -72,6 +72,8 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   // The clipping view (the check box, key C): pixels within 2 levels of white painted red,
   // of black blue.
   void setClippingShown(bool on);
+  // Applies the installed preset of that name (Presets.h) as "Load settings..." applies a file.
+  void applyPreset(const QString& name);
 
  public:
   // The full-resolution recomposition of the current settings, exactly as the controls'
@@ -108,6 +110,9 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   void refreshCoefs();
   // The histogram and the clipping line from _shown.
   void showHistogram();
+  // Reads and applies a settings file as one step of the history; `tell`: what did not fit is
+  // also said in a message box.
+  void applySettingsFile(const QString& name, const QString& title, bool tell);
 
   std::vector<std::unique_ptr<const float[]>> _eigen_vectors;
   std::vector<std::pair<float, float>> _ranges;
@@ -143,6 +148,7 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   QCheckBox* _clippingBox = nullptr;
   HistogramView* _histogram = nullptr;
   QLabel* _clipLine = nullptr;
+  QFrame* _brighten = nullptr;
 };
 
 #endif

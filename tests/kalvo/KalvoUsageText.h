@@ -14,7 +14,7 @@ inline const char* const kKalvoUsage =
     "window(default=)\n"
     "\t-c/--coefficients : gains in mode order, comma-separated; missing ones are 1(default=)\n"
     "\t-m/--around-mean  : scale each mode around its mean\n"
-    "\t-s/--settings     : take the gains and -m from this settings file(default=)\n"
+    "\t-s/--settings     : take the gains and -m from this settings file or preset(default=)\n"
     "\t--depth           : bits per channel for PNG and TIFF: 8 or 16(default=8)\n"
     "\t--quality         : JPEG quality, 1 to 100(default=92)\n"
     "\t--linear          : write linear values (EXR and TIFF only)\n"

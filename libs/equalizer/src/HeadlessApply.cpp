@@ -17,6 +17,7 @@
 #include "GainRange.h"
 #include "ImageExport.h"
 #include "KalvoSettings.h"
+#include "Presets.h"
 #include "Recompose.h"
 #include "SoftClip.h"
 
@@ -75,7 +76,8 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
   const std::vector<float> listed =
       haveList ? ParseGainList(r.coefficients, "-c " + r.coefficients) : std::vector<float>();
   KalvoSettings start;
-  if (!r.settings.empty()) start = ReadSettingsFile(r.settings);
+  // -s takes a settings file or the name of a preset.
+  if (!r.settings.empty()) start = ReadSettingsFile(SettingsFileFor(r.settings));
 
   const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
   auto d = std::make_unique<LoadedDecomposition>(LoadDecomposition(r.path, hw));
