@@ -34,6 +34,7 @@
 #include "Image/EXR_IO.h"
 #include "ImageExport.h"
 #include "KalvoSettings.h"
+#include "ModeScale.h"
 #include "MyViewer.h"
 #include "Presets.h"
 #include "PreviewRecomposer.h"
@@ -54,6 +55,11 @@ QString ModeTip(int k, int M, const std::optional<DecompositionRecord>& record) 
   QString tip = QStringLiteral("Mode %1 of %2").arg(k).arg(M);
   if (M > 1 && k == 0) tip += QStringLiteral(": the finest detail");
   if (k == M - 1) tip += QStringLiteral(": the residue, the coarsest part");
+  if (k < M - 1)
+    tip += QStringLiteral(
+               ": detail at the scale of %1 pixels (the extremum window it was sifted "
+               "with)")
+               .arg(ModeWindow(k));
   tip += QStringLiteral(".\nScale order: mode 0 the finest, mode %1 the residue.").arg(M - 1);
   if (record) {
     if (const auto size = record->Size())
@@ -280,6 +286,11 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
     s->setResetValue(1.0f);
     s->setProperty("label", QVariant(QStringLiteral("Mode coefficient ") + QString::number(k)));
     s->setToolTip(ModeTip(k, M, _record));
+    // The scale beside the fixed name: the extremum window the mode was sifted with.
+    QLabel* scale = new QLabel(QString::fromStdString(ModeScaleText(k, M)), s);
+    scale->setObjectName(QStringLiteral("modeScale%1").arg(k));
+    scale->setToolTip(s->toolTip());
+    s->hboxLayout->insertWidget(1, scale);
     controls->addWidget(s);
     connect(s, SIGNAL(valueChanged(float)), this, SLOT(sliderUpdated()));
     connect(s, &FloatSliderPlus::editFinished, this, [this] { _history->Seal(); });

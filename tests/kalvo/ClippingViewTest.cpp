@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "DecompositionFiles.h"
+#include "DecompositionRecord.h"
 #include "KalvoWidget.h"
 #include "MyViewer.h"
 #include "ToneHistogram.h"
@@ -152,6 +157,57 @@ class ClippingViewTest : public QObject {
         QVERIFY(view->frame().rgba == plain);
       }
     }
+  }
+
+  // A real portrait-like picture decomposed by Sifra, its finest mode boosted: the counts of the
+  // whole shown picture are those of the export. With KALVO_SCREENSHOTS set to a folder, the
+  // window with the clipping view on and the Presets menu are saved there as PNG files.
+  void aBoostedPortraitShowsItsClipping() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("output/BinData"));
+    QProcess sifra;
+    sifra.setWorkingDirectory(dir.path());
+    sifra.start(SIFRA_BIN, {"rose:[210x138]", "3"});
+    QVERIFY(sifra.waitForFinished(280000));
+    QCOMPARE(sifra.exitCode(), 255);
+    const std::string data = dir.path().toStdString() + "/output/BinData";
+    const auto size = ReadDecompositionRecord(data)->Size();
+    QVERIFY(size.has_value());
+    const int n = size->first * size->second;
+    KalvoWidget w(data);
+    w.setWindowTitle("Recompose Images");
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w, kXServerWaitMs));
+    QApplication::setActiveWindow(&w);
+    auto* view = w.findChild<MyViewer*>();
+    view->oneToOne();
+    Sliders(w)[0]->valueField->setText("3");
+    Sliders(w)[1]->valueField->setText("2");
+    QTest::keyClick(&w, Qt::Key_C);
+    view->grabFramebuffer();
+    QCoreApplication::processEvents();
+    QCOMPARE(view->frame().level, 0);
+    QCOMPARE(int(view->frame().rect.Count()), n);
+    const ToneHistogram& h = w.shownHistogram();
+    const Counts want = CountExported(w.exactImage(), n);
+    QVERIFY(want.nearWhite.low > 0);
+    QVERIFY(want.atBlack.Holds(h.atBlack) && want.nearBlack.Holds(h.nearBlack) &&
+            want.atWhite.Holds(h.atWhite) && want.nearWhite.Holds(h.nearWhite));
+    QVERIFY(want.marked.Holds(w.markedPixels()));
+    const QString shots = qEnvironmentVariable("KALVO_SCREENSHOTS");
+    if (shots.isEmpty()) return;
+    QVERIFY(w.grab().save(shots + "/kalvo_histogram_clipping.png"));
+    auto* presets = w.findChild<QPushButton*>("presetsButton");
+    QMenu* menu = presets->menu();
+    menu->popup(presets->mapToGlobal(QPoint(0, presets->height())));
+    QTest::qWait(200);
+    // The window with the menu drawn over it where it opened.
+    QPixmap shot = w.grab();
+    QPainter p(&shot);
+    p.drawPixmap(w.mapFromGlobal(menu->pos()), menu->grab());
+    p.end();
+    QVERIFY(shot.save(shots + "/kalvo_presets_menu.png"));
+    menu->hide();
   }
 };
 
