@@ -55,12 +55,12 @@ QString ModeTip(int k, int M, const std::optional<DecompositionRecord>& record) 
   QString tip = QStringLiteral("Mode %1 of %2").arg(k).arg(M);
   if (M > 1 && k == 0) tip += QStringLiteral(": the finest detail");
   if (k == M - 1) tip += QStringLiteral(": the residue, the coarsest part");
+  tip += QStringLiteral(".\nScale order: mode 0 the finest, mode %1 the residue.").arg(M - 1);
   if (k < M - 1)
     tip += QStringLiteral(
-               ": detail at the scale of %1 pixels (the extremum window it was sifted "
-               "with)")
+               "\nScale: detail of about %1 pixels (the extremum window it was "
+               "sifted with).")
                .arg(ModeWindow(k));
-  tip += QStringLiteral(".\nScale order: mode 0 the finest, mode %1 the residue.").arg(M - 1);
   if (record) {
     if (const auto size = record->Size())
       tip += QStringLiteral("\nPicture: %1 x %2 pixels.").arg(size->first).arg(size->second);
