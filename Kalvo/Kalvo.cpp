@@ -1,12 +1,15 @@
 // Kalvo, the interactive mode equalizer: reads its options and either opens one KalvoWidget on
 // the decomposition found at the data path and runs the Qt event loop until the window closes,
 // or, with -o or --save-settings, recomposes without a window and writes the files.
+#include <signal.h>
+
 #include <QApplication>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <utility>
 
+#include "DisplayCheck.h"
 #include "FpTraps.h"
 #include "GridChecks.h"
 #include "HeadlessApply.h"
@@ -18,6 +21,9 @@ int main(int argc, char** argv) {
   // A division by zero or an invalid operation in the equalizer's own arithmetic ends the
   // process instead of spreading infinities or NaNs through the image.
   EnableFpTraps();
+  // Standard output carries only progress: a reader that has gone (Kalvo -o x.png | head -1)
+  // must not end the run between its files.
+  signal(SIGPIPE, SIG_IGN);
   HeadlessRequest options;
   try {
     options = ReadKalvoOptions(argc, argv);
@@ -29,6 +35,10 @@ int main(int argc, char** argv) {
     // No application object at all: a headless run needs no display.
     try {
       RunHeadless(options, std::cout);
+      if (!std::cout.good())
+        std::cerr << "Kalvo: warning: standard output could not be written (its reader may "
+                     "have closed it); the lines after that point are lost, the run went on"
+                  << std::endl;
       return 0;
     } catch (const std::exception& e) {
       std::cout.flush();
@@ -46,6 +56,10 @@ int main(int argc, char** argv) {
     // The grids first: a folder the window cannot show is refused before the display is
     // opened, so the refusal needs no X server and cannot be lost to one.
     WindowGrids grids = ReadWindowGrids(filename);
+    if (!DisplayReachable(argc, argv)) {
+      std::cerr << "Kalvo: " << NoDisplayMessage << std::endl;
+      return 1;
+    }
     QApplication application(argc, argv);
     KalvoWidget w(filename, std::move(grids));
     w.setWindowTitle(QStringLiteral("Recompose Images"));

@@ -88,6 +88,17 @@ QString ClippingText(const QString& atBlack, const QString& nearBlack, const QSt
       .arg(atBlack, nearBlack, atWhite, nearWhite);
 }
 
+// The status line's word on a decomposition whose envelope systems the capped solver left
+// unconverged (worst final relative residual above 1e-4): its modes carry blotches that a
+// converged decomposition does not. Empty otherwise, and for records without the keys.
+QString SolverNote(const std::optional<DecompositionRecord>& record) {
+  if (!record || record->Solver != "capped" || !(record->WorstResidual > 1e-4)) return QString();
+  return QStringLiteral(
+             "  \u2014  unconverged envelopes (capped solver, worst residual %1): Sifra "
+             "--solver converged removes the blotches they cause")
+      .arg(QString::fromStdString(record->Get("worst_residual")));
+}
+
 }  // namespace
 
 KalvoWidget::KalvoWidget(const std::string& path) : KalvoWidget(path, ReadWindowGrids(path)) {}
@@ -108,7 +119,8 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   // What the folder lacks or says that the picture cannot show is said in the window and on
   // standard error; the window opens all the same.
   const QString folder = QDir::cleanPath(QDir(QString::fromStdString(path)).absolutePath());
-  _record = ReadDecompositionRecord(path);
+  const RecordLookup lookup = LookUpDecompositionRecord(path);
+  _record = lookup.Record;
   if (M == 0 && _w == 0)
     _notices << QStringLiteral(
                     "No decomposition in %1: no mode files (LumOut_0.bin, ...) and no colour "
@@ -122,7 +134,13 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
                     .arg(folder);
   // Sifra writes its record last, so grid files without one are a run that failed or was
   // killed (its grids may sit beside an earlier run's), or the work of a Sifra that wrote none.
-  if (!_record && (M > 0 || _w > 0))
+  if (lookup.State == RecordState::Unusable)
+    _notices << QStringLiteral(
+                    "%1/decomposition.txt %2, so it is not the record of a completed Sifra run: "
+                    "the decomposition may be incomplete (a run that failed or was killed) or "
+                    "made by an earlier version of Sifra.")
+                    .arg(folder, QString::fromStdString(lookup.Reason));
+  else if (!_record && (M > 0 || _w > 0))
     _notices << QStringLiteral(
                     "No decomposition.txt in %1, the record of a completed Sifra run: the "
                     "decomposition may be incomplete (a run that failed or was killed) or made "
@@ -150,12 +168,16 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   QVBoxLayout* controls = new QVBoxLayout(content);
   QPushButton* save = new QPushButton(QStringLiteral("Save EXR image"), sliderFrame);
   controls->addWidget(save);
+  // Without grids there is no picture to write.
+  const bool anyPicture = _w > 0 && _h > 0;
+  save->setEnabled(anyPicture);
   // Beside "Save EXR image": the other ways out of the window, and back in for settings.
   for (const auto& b : {std::make_pair("Export image...", SLOT(exportImage())),
                         std::make_pair("Save settings...", SLOT(saveSettings())),
                         std::make_pair("Load settings...", SLOT(loadSettings()))}) {
     QPushButton* button = new QPushButton(QString::fromLatin1(b.first), sliderFrame);
     controls->addWidget(button);
+    if (button->text() == QStringLiteral("Export image...")) button->setEnabled(anyPicture);
     connect(button, SIGNAL(clicked()), this, b.second);
   }
   QPushButton* presets = new QPushButton(QStringLiteral("Presets"), sliderFrame);
@@ -376,7 +398,7 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   connect(before, &QPushButton::released, this, [this] { setShowOriginal(false); });
   connect(_viewer, &MyViewer::originalHeld, this, &KalvoWidget::setShowOriginal);
   connect(_viewer, &MyViewer::viewChanged, this, &KalvoWidget::updateStatus);
-  _status->setText(StatusText(folder, _w, _h, M));
+  _status->setText(StatusText(folder, _w, _h, M) + SolverNote(_record));
   updateStatus();
   fitWindowToScreen();
 
@@ -543,7 +565,14 @@ const float* KalvoWidget::exactImage() {
   return _pix.get();
 }
 
+bool KalvoWidget::refusedAsEmpty(const QString& title) {
+  if (_w > 0 && _h > 0) return false;
+  reportFailure(title, _path + " has no decomposition: there is no picture to write");
+  return true;
+}
+
 void KalvoWidget::saveExrImage() {
+  if (refusedAsEmpty(QStringLiteral("Save EXR image"))) return;
   QFileDialog dialog(nullptr, QStringLiteral("Save exr image."), QStringLiteral("."),
                      QStringLiteral("EXR files (*.exr)"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -599,6 +628,7 @@ bool KalvoWidget::writeSidecar(const QString& picture) {
 }
 
 void KalvoWidget::exportImage() {
+  if (refusedAsEmpty(QStringLiteral("Export image"))) return;
   QString name;
   ExportOptions options;
   if (!AskExportFile(nullptr, name, options)) return;

@@ -113,6 +113,8 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   // Reads and applies a settings file as one step of the history; `tell`: what did not fit is
   // also said in a message box.
   void applySettingsFile(const QString& name, const QString& title, bool tell);
+  // True, after saying so under `title`, when the folder held no grids: there is no picture.
+  bool refusedAsEmpty(const QString& title);
 
   std::vector<std::unique_ptr<const float[]>> _eigen_vectors;
   std::vector<std::pair<float, float>> _ranges;

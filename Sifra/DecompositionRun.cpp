@@ -9,12 +9,14 @@
 #include "EMDecomposer2D.h"
 
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
-                           ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output) {
+                           ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output,
+                           EnvelopeSolver Solver, SolveSummary* Solves) {
   const int Rows = Luminance.NRows();
   const int Cols = Luminance.NCols();
   Gridel Input(Rows, Cols);
   FitState Fitting;
   Fitting.UseThreads(Threads);
+  Fitting.SolveWith(Solver);
   EMDecomposer2D Engine(std::move(Fitting));
   if (Progress == ProgressStyle::Lines) Engine.ShowProgressAsLines(std::cout);
 
@@ -28,6 +30,7 @@ bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain
     Engine.RunDecomposition(Luminance, NumModes);
   }
 
+  if (Solves) *Solves = Engine.Fitting().Solves();
   const int K = static_cast<int>(Engine.Modes.size());
   for (int i = 0; i < K; ++i) {
     std::cout << "Writing Mode " << i << " of  ->" << K << std::endl;

@@ -6,17 +6,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <stdexcept>
 #include <string>
 
+#include "ExitCleanup.h"
 #include "FitErrors.h"
 #include "ImageReading.h"
+#include "InputFileKind.h"
 #include "MemoryNeeds.h"
 #include "ModeCount.h"
 #include "PhotoMetadata.h"
+#include "PictureChecks.h"
 #include "RunRecord.h"
+#include "ThreadStart.h"
 
 namespace {
 
@@ -58,7 +63,20 @@ std::string PhotoMetadataBytes(const std::string& fileName) {
 JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles& Output,
                    int& Width, int& Height) {
   const auto Start = std::chrono::steady_clock::now();
+  // A FIFO would block the image library for ever, a device feed it without end.
+  const std::string NotAFile = NotAFileReason(Settings.FileName);
+  if (!NotAFile.empty()) {
+    ReportPictureLoadError(Settings.FileName, NotAFile);
+    return Fail(Output);
+  }
   if (!Output.PrepareFolder()) return Fail(Output);
+  if (!Output.PictureIsNoOutput(Settings.FileName)) return Fail(Output);
+  // The image library would call a folder an improper image header.
+  std::error_code NotFound;
+  if (std::filesystem::is_directory(Settings.FileName, NotFound)) {
+    ReportPictureLoadError(Settings.FileName, "it is a folder, not a picture");
+    return Fail(Output);
+  }
 
   // A picture whose decomposition cannot fit is refused before it is even decoded.
   if (PingPicture(Settings.FileName, Width, Height)) {
@@ -89,8 +107,13 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
   if (!Output.WriteGrid(RbyL, Layout.RatioFile(0)) ||
       !Output.WriteGrid(GbyL, Layout.RatioFile(1)) || !Output.WriteGrid(BbyL, Layout.RatioFile(2)))
     return Fail(Output);
+  // Written: their memory goes to the decomposition.
+  RbyL = Gridel(0, 0);
+  GbyL = Gridel(0, 0);
+  BbyL = Gridel(0, 0);
+  SolveSummary Solves;
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,
-                             Threads, Output))
+                             Threads, Output, Settings.Solver, &Solves))
     return Fail(Output);
 
   if (!Output.WriteMetadata(Metadata)) return Fail(Output);
@@ -105,6 +128,9 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
   Record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Record.Version = SifraVersion();
   Record.Orientation = Orientation;
+  Record.Solver = Settings.Solver == EnvelopeSolver::Converged ? "converged" : "capped";
+  Record.UnconvergedSystems = Solves.AboveTolerance;
+  Record.WorstResidual = Solves.WorstResidual;
   if (!Output.WriteRecord(RecordText(Record))) return Fail(Output);
   return JobResult::Completed;
 }
@@ -121,7 +147,15 @@ JobResult RunJob(const JobSettings& Settings) {
   const ThreadCount Threads = JobThreads(Settings.Threads);
   // The image library's own loops, in reading the picture, keep to the count as well.
   Magick::ResourceLimits::thread(static_cast<MagickCore::MagickSizeType>(Threads.Value()));
+  // Before anything is made: the runtime would end the process at its first parallel region.
+  const std::string NoTeam = ThreadStartRefusal(Threads.Value(), TryStartThreads(Threads.Value()));
+  if (!NoTeam.empty()) {
+    std::cerr << "Sifra: " << NoTeam << "." << std::endl;
+    return JobResult::Failed;
+  }
   OutputFiles Output(Settings.Layout);
+  // The sparse library ends the process itself on a fatal report.
+  const CleanupOnExit ExitGuard(Output);
   int Width = 0, Height = 0;
   try {
     return RunSteps(Settings, Threads, Output, Width, Height);
@@ -130,6 +164,10 @@ JobResult RunJob(const JobSettings& Settings) {
     std::cerr << "Cannot decompose \"" << Settings.FileName << "\": not enough memory";
     if (Width > 0 && Height > 0) std::cerr << "; " << SizeAndNeed(Width, Height, Settings.NumModes);
     std::cerr << "." << std::endl;
+  } catch (const ModeNotConverged& E) {
+    std::cout << std::endl;
+    std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << "."
+              << std::endl;
   } catch (const ModeWithoutConstraint& E) {
     std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << "."
               << std::endl;
