@@ -19,6 +19,7 @@ struct HeadlessRequest {
   std::string quality = "92";  // --quality 1..100
   bool linear = false;         // --linear
   std::string saveSettings;    // --save-settings
+  bool softClip = false;       // --soft-clip: roll off near black and white (SoftClip.h)
 
   // Whether these options ask for a headless run rather than the window.
   bool Headless() const { return !output.empty() || !saveSettings.empty(); }
