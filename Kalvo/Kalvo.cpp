@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "CacheLimit.h"
+#include "DecompositionCache.h"
 #include "FpTraps.h"
 #include "GridChecks.h"
 #include "HeadlessApply.h"
@@ -28,6 +30,12 @@ int main(int argc, char** argv) {
   if (options.Headless()) {
     // No application object at all: a headless run needs no display.
     try {
+      if (!options.photo.empty()) {
+        const DecompositionWish wish = PhotoWish(options.photo, options.modes, options.solver);
+        const DecompositionCache cache(DefaultCacheFolder(),
+                                       CacheLimit(options.cacheLimit, ConfigurationFile()));
+        options.path = PhotoFolder(cache, wish, std::cout);
+      }
       RunHeadless(options, std::cout);
       return 0;
     } catch (const std::exception& e) {

@@ -8,12 +8,13 @@
 #include "EMDecomposer2D.h"
 
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
-                           ProgressStyle Progress, OutputFiles& Output) {
+                           ProgressStyle Progress, OutputFiles& Output, const EngineHooks& Hooks) {
   const int Rows = Luminance.NRows();
   const int Cols = Luminance.NCols();
   Gridel Input(Rows, Cols);
-  EMDecomposer2D Engine;
+  EMDecomposer2D Engine = Hooks.Draws ? EMDecomposer2D(FitState(Hooks.Draws)) : EMDecomposer2D();
   if (Progress == ProgressStyle::Lines) Engine.ShowProgressAsLines(std::cout);
+  if (Hooks.AfterFit) Engine.CallAfterEveryFit(Hooks.AfterFit);
 
   if (LogDomain) {
     // The offset keeps the logarithm finite: L >= 0.01, so a black pixel gives ln 0.11.

@@ -74,7 +74,7 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
       !Output.WriteGrid(GbyL, Layout.RatioFile(1)) || !Output.WriteGrid(BbyL, Layout.RatioFile(2)))
     return Fail(Output);
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,
-                             Output))
+                             Output, Settings.Hooks))
     return Fail(Output);
 
   RunRecord Record;

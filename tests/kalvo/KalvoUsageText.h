@@ -6,7 +6,8 @@
 // The headless options sit between -p and -h: switches first in the synopsis, names padded.
 inline const char* const kKalvoUsage =
     "usage: Kalvo [-h] [--linear] [-m] [-p value] [-o value] [-c value] [-s value] [--depth value] "
-    "[--quality value] [--save-settings value]\n"
+    "[--quality value] [--save-settings value] [--modes value] [--solver value] [--cache-limit "
+    "value]\n"
     "\t-p/--path         : path where to find the input data (Luminance and RGB "
     "channels)(default=.)\n"
     "\t-o/--output       : write the picture to this file (.png .tif .jpg .exr) without a "
@@ -18,6 +19,9 @@ inline const char* const kKalvoUsage =
     "\t--quality         : JPEG quality, 1 to 100(default=92)\n"
     "\t--linear          : write linear values (EXR and TIFF only)\n"
     "\t--save-settings   : write the settings to this file(default=)\n"
+    "\t--modes           : modes of a photo's decomposition(default=4)\n"
+    "\t--solver          : envelope solver of a photo's decomposition(default=capped)\n"
+    "\t--cache-limit     : size limit of the kept decompositions (e.g. 20G)(default=)\n"
     "\t-h/--help         : Display this help\n";
 
 #endif  // TESTS_KALVO_KALVO_USAGE_TEXT_H
