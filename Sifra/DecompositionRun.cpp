@@ -4,15 +4,19 @@
 
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "EMDecomposer2D.h"
 
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
-                           ProgressStyle Progress, OutputFiles& Output, const EngineHooks& Hooks) {
+                           ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output,
+                           const EngineHooks& Hooks) {
   const int Rows = Luminance.NRows();
   const int Cols = Luminance.NCols();
   Gridel Input(Rows, Cols);
-  EMDecomposer2D Engine = Hooks.Draws ? EMDecomposer2D(FitState(Hooks.Draws)) : EMDecomposer2D();
+  FitState Fitting = Hooks.Draws ? FitState(Hooks.Draws) : FitState();
+  Fitting.UseThreads(Threads);
+  EMDecomposer2D Engine(std::move(Fitting));
   if (Progress == ProgressStyle::Lines) Engine.ShowProgressAsLines(std::cout);
   if (Hooks.AfterFit) Engine.CallAfterEveryFit(Hooks.AfterFit);
 

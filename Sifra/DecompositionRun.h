@@ -7,6 +7,7 @@
 #include "FitState.h"
 #include "Gridel.h"
 #include "OutputLayout.h"
+#include "ThreadCount.h"
 
 // How the run shows its progress: the fitting's self-overwriting fraction, or one line per fit.
 enum class ProgressStyle { Fraction, Lines };
@@ -22,10 +23,11 @@ struct EngineHooks {
 
 // Decomposes Luminance (its ln(0.1 + L) in the log domain) into NumModes modes and a residue,
 // writes them as the mode files of Output's layout and removes the mode files an earlier run
-// left after them. Luminance has at least one element. False when a file could not be written or
-// removed (Output has said why); the files written so far stay for the caller to take back.
+// left after them. Luminance has at least one element. The fits run on up to Threads threads.
+// False when a file could not be written or removed (Output has said why); the files written so
+// far stay for the caller to take back.
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
-                           ProgressStyle Progress, OutputFiles& Output,
+                           ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output,
                            const EngineHooks& Hooks = EngineHooks());
 
 #endif  // SIFRA_DECOMPOSITION_RUN_H

@@ -62,7 +62,7 @@ void EMDecomposer2D::RunDecomposition(const Gridel& Input, int NumModes,
   }
 
   ExtremumList Minima, Maxima;
-  H.StationaryPointsStatistical(Minima, Maxima, 1e-8 * H.GetDR(), 3, 0);
+  H.StationaryPointsStatistical(Minima, Maxima, 1e-8 * H.GetDR(), 3, 0, Fitting_.Threads());
   Gridel MaxMarks(Rows, Cols);
   Gridel MinMarks(Rows, Cols);
   for (const auto& P : Minima) MinMarks(P.first, P.second) = -1.0;

@@ -16,7 +16,8 @@ class EMDecomposer2D {
   // An engine whose fits start a fresh sequence: 3 x 3 statistics window first, draws from
   // rand(), the fitting's progress line on standard output.
   EMDecomposer2D() = default;
-  // The same with the given state for its fits (tests hand in a known draw source).
+  // The same with the given state for its fits (tests hand in a known draw source, the job its
+  // thread count); the engine's own extremum detection runs on the state's threads too.
   explicit EMDecomposer2D(FitState Fitting) : Fitting_(std::move(Fitting)) {}
 
   // Appends NumModes modes (in extraction order) and then the residue to Modes; with NumModes

@@ -7,11 +7,14 @@
 #include <memory>
 #include <utility>
 
+#include "ParallelRegion.h"
+
 double RandScaledByRandMax() { return rand() / static_cast<double>(RAND_MAX); }
 
 FitState::FitState() : FitState(RandScaledByRandMax) {}
 
-FitState::FitState(DrawSource Draws) : Draws_(std::move(Draws)), Progress_(&std::cout) {}
+FitState::FitState(DrawSource Draws)
+    : Draws_(std::move(Draws)), Threads_(ProcessThreads()), Progress_(&std::cout) {}
 
 FitReport* FitState::StartReport() {
   if (!Reports_) return nullptr;

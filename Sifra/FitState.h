@@ -1,7 +1,7 @@
 // The state that a sequence of envelope fits shares: how many fits came before (the statistics
-// window alternates with it), where the random draws come from, where the timings go and where
-// the progress line is printed. The sifting engine owns one for its fits; the fitting's plain
-// signatures use the process-wide one.
+// window alternates with it), where the random draws come from, how many threads the fits may
+// use, where the timings go and where the progress line is printed. The sifting engine owns one for
+// its fits; the fitting's plain signatures use the process-wide one.
 #ifndef SIFRA_FIT_STATE_H
 #define SIFRA_FIT_STATE_H
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FitReport.h"
+#include "ThreadCount.h"
 
 // rand() / RAND_MAX: the draws of every run. rand() is never seeded, so each process draws the
 // same sequence, and nothing else in the program may draw from it.
@@ -20,8 +21,8 @@ class FitState {
   // One number in [0, 1] per call.
   using DrawSource = std::function<double()>;
 
-  // No fit made yet, draws from RandScaledByRandMax, no report, the progress line on standard
-  // output.
+  // No fit made yet, draws from RandScaledByRandMax, the process's default thread count, no
+  // report, the progress line on standard output.
   FitState();
   // The same with another draw source (tests replay a known sequence without touching rand()).
   explicit FitState(DrawSource Draws);
@@ -33,6 +34,10 @@ class FitState {
   void CountFit() { ++Fits_; }
 
   const DrawSource& Draws() const { return Draws_; }
+
+  // The threads every fit may use from now on; the results are the same on any count.
+  void UseThreads(ThreadCount threads) { Threads_ = threads; }
+  ThreadCount Threads() const { return Threads_; }
 
   // Where each fit appends its report from now on; null (the default) asks for none.
   void ReportTo(std::vector<FitReport>* Reports) { Reports_ = Reports; }
@@ -48,6 +53,7 @@ class FitState {
  private:
   int Fits_ = 0;
   DrawSource Draws_;
+  ThreadCount Threads_;
   std::vector<FitReport>* Reports_ = nullptr;
   std::ostream* Progress_;
 };

@@ -1,6 +1,7 @@
 // The job's order of steps, the thread count and the record of the run.
 #include "SifraJob.h"
 
+#include <Magick++.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -17,10 +18,9 @@
 
 namespace {
 
-// The thread count for every parallel region of the run from here on.
-int UseThreads(int Threads) {
-  omp_set_num_threads(Threads > 0 ? Threads : omp_get_num_procs());
-  return omp_get_max_threads();
+// The threads of the run: those asked for, or one per processor the process may run on.
+ThreadCount JobThreads(int requested) {
+  return ThreadCount(requested > 0 ? requested : omp_get_num_procs());
 }
 
 JobResult Fail(OutputFiles& Output) {
@@ -41,8 +41,8 @@ std::string SizeAndNeed(int Width, int Height, int NumModes) {
 }
 
 // The job's steps; Width and Height are set as soon as the picture's size is known.
-JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output, int& Width,
-                   int& Height) {
+JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles& Output,
+                   int& Width, int& Height) {
   const auto Start = std::chrono::steady_clock::now();
   if (!Output.PrepareFolder()) return Fail(Output);
 
@@ -74,7 +74,7 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
       !Output.WriteGrid(GbyL, Layout.RatioFile(1)) || !Output.WriteGrid(BbyL, Layout.RatioFile(2)))
     return Fail(Output);
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,
-                             Output, Settings.Hooks))
+                             Threads, Output, Settings.Hooks))
     return Fail(Output);
 
   RunRecord Record;
@@ -83,7 +83,7 @@ JobResult RunSteps(const JobSettings& Settings, int Threads, OutputFiles& Output
   Record.Height = Height;
   Record.Modes = std::max(Settings.NumModes, 0);
   Record.LogDomain = Settings.LogDomain;
-  Record.Threads = Threads;
+  Record.Threads = Threads.Value();
   Record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Record.Version = SifraVersion();
   if (!Output.WriteRecord(RecordText(Record))) return Fail(Output);
@@ -99,7 +99,9 @@ JobResult RunJob(const JobSettings& Settings) {
     std::cerr << "Sifra: " << Refusal << "." << std::endl;
     return JobResult::Failed;
   }
-  const int Threads = UseThreads(Settings.Threads);
+  const ThreadCount Threads = JobThreads(Settings.Threads);
+  // The image library's own loops, in reading the picture, keep to the count as well.
+  Magick::ResourceLimits::thread(static_cast<MagickCore::MagickSizeType>(Threads.Value()));
   OutputFiles Output(Settings.Layout);
   int Width = 0, Height = 0;
   try {

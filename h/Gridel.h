@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "ThreadCount.h"
+
 // Extremum list: (row, column) pairs, appended in row-major order and never cleared by a detector.
 using ExtremumList = std::vector<std::pair<int, int>>;
 
@@ -170,10 +172,13 @@ class Gridel {
   // KSize x KSize window lie at least Thresh below it and more lie that far above it than below
   // (the reverse for a maximum); border rows and columns are compared with their inward
   // neighbour. Appends to mins and maxs in row-major order and returns mins.size() + maxs.size().
-  // A grid with fewer than two rows or columns appends nothing. The rows are voted on by the
-  // OpenMP team; the lists are the same on any number of threads.
+  // A grid with fewer than two rows or columns appends nothing. The rows are voted on by up to
+  // Threads threads (the process's default count without it); the lists are the same on any
+  // number of threads.
   int StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh, int KSize,
                                   int Leniency) const;
+  int StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh, int KSize,
+                                  int Leniency, ThreadCount Threads) const;
 
 #ifdef GRIDEL_EQUALIZER_VARIANT
   // Views that only paint, rows and columns 1 ... size - 2, into the file str, then suffix in
@@ -207,7 +212,7 @@ class Gridel {
   // Fills two grids of this grid's shape with 1.0 at the minima and maxima found by
   // StationaryPointsStatistical (0.0 elsewhere); a marker counts as set when above 0.5.
   void MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double Thresh, int KSize,
-                              int Leniency) const;
+                              int Leniency, ThreadCount Threads) const;
 #ifdef GRIDEL_EQUALIZER_VARIANT
   // Paints the marked points of StationaryPointsStatistical (red minima, green maxima) into a
   // picture of this grid's shape and writes it as "./output/debug<N>.exr", N counting the calls

@@ -1,6 +1,6 @@
-// Loops over rows (or pixels) shared out to the OpenMP team, for work where every item is
-// computed on its own and written by one thread only. The shares depend on the item count and
-// the team's size alone, never on timing, so such a loop gives the same bits on any number of
+// Loops over rows (or pixels) shared out to a team of the caller's threads, for work where every
+// item is computed on its own and written by one thread only. The shares depend on the item count
+// and the team's size alone, never on timing, so such a loop gives the same bits on any number of
 // threads. Nothing summed across items may be split this way: a sum over the items keeps its one
 // sequential loop. Starting a team costs about as much as a few milliseconds of work on one
 // thread (more where idle threads spin on a busy virtual machine): only loops that cost more
@@ -8,16 +8,11 @@
 #ifndef ROW_SHARES_H
 #define ROW_SHARES_H
 
-#include <omp.h>
+#include "ParallelRegion.h"
+#include "ThreadCount.h"
 
-#include "FpTraps.h"
-
-// The shares a loop over Count items is split into: the team's size, at most one per item.
-inline int RowShareCount(long Count) {
-  const int Threads = omp_get_max_threads();
-  if (Count < 2 || Threads < 2) return 1;
-  return Count < Threads ? static_cast<int>(Count) : Threads;
-}
+// The shares a loop over Count items is split into: one a thread, at most one per item.
+inline int RowShareCount(ThreadCount Threads, long Count) { return TeamSize(Threads, Count, 1); }
 
 // First item of share s of Shares over [0, Count); share s ends where share s + 1 starts.
 inline long RowShareStart(long Count, int s, int Shares) { return Count * s / Shares; }
@@ -25,19 +20,16 @@ inline long RowShareStart(long Count, int s, int Shares) { return Count * s / Sh
 // Body(r) for every r in [0, Count), rows dealt out to the team in turn (a static schedule of
 // single rows): for loops whose rows cost unequal amounts in large patches of the grid.
 template <typename Body>
-void ForRowsInTurn(int Count, const Body& Run) {
-  const int Shares = RowShareCount(Count);
+void ForRowsInTurn(ThreadCount Threads, int Count, const Body& Run) {
+  const int Shares = RowShareCount(Threads, Count);
   if (Shares <= 1) {
     for (int r = 0; r < Count; ++r) Run(r);
     return;
   }
-  const int Traps = fegetexcept();
-#pragma omp parallel num_threads(Shares)
-  {
-    const ScopedFpTraps Guard(Traps);
+  ParallelRegion(Shares, [&] {
 #pragma omp for schedule(static, 1)
     for (int r = 0; r < Count; ++r) Run(r);
-  }
+  });
 }
 
 #endif  // ROW_SHARES_H

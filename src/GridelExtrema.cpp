@@ -9,7 +9,7 @@
 // trap that the programs switch on.
 
 void Gridel::MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double Thresh, int KSize,
-                                    int Leniency) const {
+                                    int Leniency, ThreadCount Threads) const {
   const int NR = NRows();
   const int NC = NCols();
   MinMarks = Gridel(NR, NC);
@@ -44,7 +44,7 @@ void Gridel::MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double T
   };
   // Rows are voted on by the team, dealt out in turn: the coarse windows make flat and textured
   // patches cost very different amounts. Each row writes only its own marks.
-  ForRowsInTurn(NR - 4, [&](int Row) {
+  ForRowsInTurn(Threads, NR - 4, [&](int Row) {
     const int r = Row + 2;
     const int ABegin = Clamp(static_cast<long long>(Half) - r, 0, KSize);
     const int AEnd = Clamp(static_cast<long long>(NR) + Half - r, 0, KSize);
@@ -80,13 +80,18 @@ void Gridel::MarkStatisticalExtrema(Gridel& MinMarks, Gridel& MaxMarks, double T
 
 int Gridel::StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh,
                                         int KSize, int Leniency) const {
+  return StationaryPointsStatistical(mins, maxs, Thresh, KSize, Leniency, ProcessThreads());
+}
+
+int Gridel::StationaryPointsStatistical(ExtremumList& mins, ExtremumList& maxs, double Thresh,
+                                        int KSize, int Leniency, ThreadCount Threads) const {
   const int NR = NRows();
   const int NC = NCols();
   Gridel MinMarks(0, 0);
   Gridel MaxMarks(0, 0);
   // The border rule needs an inward neighbour in both directions.
   if (NR >= 2 && NC >= 2) {
-    MarkStatisticalExtrema(MinMarks, MaxMarks, Thresh, KSize, Leniency);
+    MarkStatisticalExtrema(MinMarks, MaxMarks, Thresh, KSize, Leniency, Threads);
     for (int r = 0; r < NR; ++r)
       for (int c = 0; c < NC; ++c) {
         if (MinMarks(r, c) > 0.5) mins.emplace_back(r, c);

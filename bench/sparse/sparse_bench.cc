@@ -212,13 +212,10 @@ void BM_Eigen_RowMajorProduct(benchmark::State& state) {
 void BM_IluBuild(benchmark::State& state) {
   Problem& p = Get(state.range(0));
   const int threads = static_cast<int>(state.range(1));
-  const int before = omp_get_max_threads();
-  omp_set_num_threads(threads);
   for (auto _ : state) {
-    CompRow_ILUPreconditioner_double M(*p.R);
+    CompRow_ILUPreconditioner_double M(*p.R, ThreadCount(threads));
     benchmark::DoNotOptimize(&M);
   }
-  omp_set_num_threads(before);
   state.counters["threads"] = threads;
   Describe(state, p);
 }
@@ -270,20 +267,17 @@ const int kIterations = 195;
 void BM_CG(benchmark::State& state) {
   Problem& p = Get(state.range(0));
   const int threads = static_cast<int>(state.range(1));
-  const int before = omp_get_max_threads();
-  omp_set_num_threads(threads);
   int iterations = 0;
   double reached = 0;
   for (auto _ : state) {
     MV_Vector_double x(p.n, 0.0);
     int maxIter = kIterations;
     double tol = 1e-6;
-    const int result = CG(*p.R, x, p.b, *p.M, maxIter, tol);
+    const int result = CG(*p.R, x, p.b, *p.M, maxIter, tol, ThreadCount(threads));
     iterations = result == 0 ? maxIter : kIterations;
     reached = tol;
     benchmark::DoNotOptimize(&x(0));
   }
-  omp_set_num_threads(before);
   state.counters["threads"] = threads;
   state.counters["iterations"] = iterations;
   state.counters["resid"] = reached;

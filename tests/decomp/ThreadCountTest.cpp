@@ -2,7 +2,6 @@
 // extremum lists and the rows of both envelope systems, on a real photo, at 1, 2, 3 and 8
 // threads (more threads than the machine may have cores, and shares that split picture rows).
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cstring>
 #include <sstream>
@@ -17,15 +16,6 @@
 namespace {
 
 const int ThreadCounts[] = {1, 2, 3, 8};
-
-// Runs Work with the team limited to Threads, then gives the caller's limit back.
-template <typename Work>
-void WithThreads(int Threads, const Work& Run) {
-  const int Given = omp_get_max_threads();
-  omp_set_num_threads(Threads);
-  Run();
-  omp_set_num_threads(Given);
-}
 
 bool SameBits(const std::vector<double>& X, const std::vector<double>& Y) {
   return X.size() == Y.size() &&
@@ -73,18 +63,15 @@ TEST(ThreadCount, ExtremumListsAreThoseOfOneThread) {
                    << P.Name << ", window " << C.KSize << ", leniency " << C.Leniency);
       const double Thresh = 1e-5 * P.Signal.GetDR();
       ExtremumList OneMin, OneMax;
-      WithThreads(1, [&] {
-        P.Signal.StationaryPointsStatistical(OneMin, OneMax, Thresh, C.KSize, C.Leniency);
-      });
+      P.Signal.StationaryPointsStatistical(OneMin, OneMax, Thresh, C.KSize, C.Leniency,
+                                           ThreadCount(1));
       ASSERT_FALSE(OneMin.empty());
       ASSERT_FALSE(OneMax.empty());
       for (int Threads : ThreadCounts) {
         SCOPED_TRACE(testing::Message() << Threads << " threads");
         ExtremumList Min, Max;
-        int Count = 0;
-        WithThreads(Threads, [&] {
-          Count = P.Signal.StationaryPointsStatistical(Min, Max, Thresh, C.KSize, C.Leniency);
-        });
+        const int Count = P.Signal.StationaryPointsStatistical(Min, Max, Thresh, C.KSize,
+                                                               C.Leniency, ThreadCount(Threads));
         EXPECT_EQ(Min, OneMin);
         EXPECT_EQ(Max, OneMax);
         EXPECT_EQ(Count, static_cast<int>(OneMin.size() + OneMax.size()));
@@ -115,7 +102,7 @@ TEST(ThreadCount, EnvelopeSystemsAreThoseOfOneThread) {
     for (const Case& C : Cases) {
       SCOPED_TRACE(testing::Message() << P.Name << ", " << C.Name);
       // The draws of a fresh process through the draw source, and the progress line.
-      const auto Build = [&](std::string& Progress, int& DrawsTaken) {
+      const auto Build = [&](ThreadCount Threads, std::string& Progress, int& DrawsTaken) {
         FreshRandSequence Sequence;
         DrawsTaken = 0;
         const FitState::DrawSource Draw = [&] {
@@ -123,15 +110,15 @@ TEST(ThreadCount, EnvelopeSystemsAreThoseOfOneThread) {
           return Sequence.NextDraw();
         };
         std::ostringstream Out;
-        EnvelopeSystems S =
-            BuildEnvelopeSystems(Signal, MinMarks, MaxMarks, C.p, C.p, 1.0, C.Wide, Draw, &Out);
+        EnvelopeSystems S = BuildEnvelopeSystems(Signal, MinMarks, MaxMarks, C.p, C.p, 1.0, C.Wide,
+                                                 Draw, &Out, Threads);
         Progress = Out.str();
         return S;
       };
       std::string OneProgress;
       int OneDraws = 0;
       EnvelopeSystems One;
-      WithThreads(1, [&] { One = Build(OneProgress, OneDraws); });
+      One = Build(ThreadCount(1), OneProgress, OneDraws);
       EXPECT_EQ(OneDraws, 2 * n);
       // The random constraints do add rows beyond the extrema.
       if (C.p > 0) {
@@ -149,12 +136,10 @@ TEST(ThreadCount, EnvelopeSystemsAreThoseOfOneThread) {
         SCOPED_TRACE(testing::Message() << Threads << " threads");
         std::string Progress;
         int DrawsTaken = 0;
-        WithThreads(Threads, [&] {
-          ExpectSameSystems(Build(Progress, DrawsTaken), One);
-          ExpectSameSystems(BuildEnvelopeSystems(Signal, MinMarks, MaxMarks, C.p, C.p, 1.0, C.Wide,
-                                                 &Draws, nullptr),
-                            One);
-        });
+        ExpectSameSystems(Build(ThreadCount(Threads), Progress, DrawsTaken), One);
+        ExpectSameSystems(BuildEnvelopeSystems(Signal, MinMarks, MaxMarks, C.p, C.p, 1.0, C.Wide,
+                                               &Draws, nullptr, ThreadCount(Threads)),
+                          One);
         EXPECT_EQ(DrawsTaken, 2 * n);
         EXPECT_EQ(Progress, OneProgress);
       }

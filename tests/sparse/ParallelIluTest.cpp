@@ -4,7 +4,6 @@
 // factored ends the process as on one thread: the zero pivot of the same row reported, or the
 // same trap, even when later rows fail too.
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <csignal>
@@ -71,10 +70,7 @@ std::vector<T> Copy(const V& x) {
 
 Factors Factor(const Triplets& t, int threads) {
   const CompRow_Mat_double A = sparse_test::MakeRows(t);
-  const int before = omp_get_max_threads();
-  omp_set_num_threads(threads);
-  const CompRow_ILUPreconditioner_double M(A);
-  omp_set_num_threads(before);
+  const CompRow_ILUPreconditioner_double M(A, ThreadCount(threads));
   Factors f;
   f.lVal = Copy<double>(M.l_val());
   f.uVal = Copy<double>(M.u_val());
@@ -200,8 +196,7 @@ TEST(ParallelIluDeathTest, EveryThreadCountReportsTheFailureOfOneThread) {
       auto factor = [&] {
         KeepOnly(Stream::Err);
         EnableFpTraps();
-        omp_set_num_threads(threads);
-        const CompRow_ILUPreconditioner_double M(A);
+        const CompRow_ILUPreconditioner_double M(A, ThreadCount(threads));
       };
       if (k.message) {
         EXPECT_EXIT(factor(), ::testing::ExitedWithCode(1), sparse_test::Exactly(k.message));

@@ -44,17 +44,14 @@ Outcome Solve(const EnvelopeSystem& s, int threads, int maxIter, double tol,
   const CompRow_ILUPreconditioner_double M{CompRow_Mat_double(A)};
   const MV_Vector_double b(const_cast<double*>(s.b.data()), n);
   MV_Vector_double x(n, 0.0);
-  const int before = omp_get_max_threads();
-  omp_set_num_threads(threads);
   Outcome o;
   o.iterations = maxIter;
   o.residual = tol;
   if (compressed) {
-    o.result = CG(CompRow_Mat_double(A), x, b, M, o.iterations, o.residual);
+    o.result = CG(CompRow_Mat_double(A), x, b, M, o.iterations, o.residual, ThreadCount(threads));
   } else {
-    o.result = CG(A, x, b, M, o.iterations, o.residual);
+    o.result = CG(A, x, b, M, o.iterations, o.residual, ThreadCount(threads));
   }
-  omp_set_num_threads(before);
   o.x.assign(&x(0), &x(0) + n);
   return o;
 }

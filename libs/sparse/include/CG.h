@@ -12,6 +12,7 @@
 #ifndef CG_H
 #define CG_H
 
+#include "ThreadCount.h"
 #include "mvblas_double.h"
 
 namespace cg_detail {
@@ -98,5 +99,12 @@ template <>
 int CG<CompRow_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
     const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
     const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol);
+
+// The two instances above on a team of up to `threads` threads, where they
+// take the process's default count; the same results on any count.
+int CG(const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+       const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol, ThreadCount threads);
+int CG(const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+       const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol, ThreadCount threads);
 
 #endif

@@ -7,9 +7,10 @@
 // diagonal entry or a zero pivot ends the process with a message naming the
 // row (column), so that no solve ever divides by zero.
 //
-// The row-oriented factors of a large system are built on the calling
-// thread's OpenMP team (omp_get_max_threads() threads at most); the factors,
-// the messages and the row they name are those of one thread.
+// The row-oriented factors of a large system are built on a team of up to
+// the given number of threads (the process's default count when none is
+// given); the factors, the messages and the row they name are those of one
+// thread.
 #ifndef ILUPRECONDITIONER_DOUBLE_H
 #define ILUPRECONDITIONER_DOUBLE_H
 
@@ -18,6 +19,7 @@
 #include "MV_Vector_double.h"
 #include "MV_Vector_int.h"
 #include "QSort_double.h"
+#include "ThreadCount.h"
 
 // Row-oriented factors; within every factor row the columns ascend, so U's
 // diagonal is the first entry of its row.
@@ -37,6 +39,7 @@ class CompRow_ILUPreconditioner_double {
 
  public:
   CompRow_ILUPreconditioner_double(const CompRow_Mat_double& A);
+  CompRow_ILUPreconditioner_double(const CompRow_Mat_double& A, ThreadCount threads);
   ~CompRow_ILUPreconditioner_double() = default;
 
   MV_Vector_double solve(const MV_Vector_double& x) const;

@@ -13,7 +13,6 @@
 // thread, whatever the number of threads.
 #include <omp.h>
 
-#include <cfenv>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -22,8 +21,8 @@
 #include "CG.h"
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
-#include "FpTraps.h"
 #include "ILUPreconditioner_double.h"
+#include "ParallelRegion.h"
 #include "row_patterns.h"
 #include "spblas.h"
 #include "team_size.h"
@@ -115,20 +114,23 @@ SolveSetup MakeSetupBeside(const ProductRows& A, const CompRow_ILUPreconditioner
   SolveSetup s;
   const int parts = 6;
   std::exception_ptr failure[parts];
-  // Part 0 goes to thread 0, the calling thread, which runs with the caller's traps.
-#pragma omp parallel for schedule(static, 1) num_threads(threads < parts ? threads : parts)
-  for (int part = 0; part < parts; part++) {
-    try {
-      if (part == 0) first();
-      if (part == 1) s.lower.reset(new TriangularSchedule(n, lp, lc, false, threads));
-      if (part == 2) s.upper.reset(new TriangularSchedule(n, up, uc, true, threads));
-      if (part == 3) s.aRows.reset(new RowPatterns(A.start && A.base == 0 ? n : 0, A.start, A.col));
-      if (part == 4) s.lRows.reset(new RowPatterns(n, lp, lc));
-      if (part == 5) s.uRows.reset(new RowPatterns(n, up, uc));
-    } catch (...) {
-      failure[part] = std::current_exception();
+  // Part 0 goes to thread 0, the calling thread.
+  ParallelRegion(threads < parts ? threads : parts, [&] {
+#pragma omp for schedule(static, 1)
+    for (int part = 0; part < parts; part++) {
+      try {
+        if (part == 0) first();
+        if (part == 1) s.lower.reset(new TriangularSchedule(n, lp, lc, false, threads));
+        if (part == 2) s.upper.reset(new TriangularSchedule(n, up, uc, true, threads));
+        if (part == 3)
+          s.aRows.reset(new RowPatterns(A.start && A.base == 0 ? n : 0, A.start, A.col));
+        if (part == 4) s.lRows.reset(new RowPatterns(n, lp, lc));
+        if (part == 5) s.uRows.reset(new RowPatterns(n, up, uc));
+      } catch (...) {
+        failure[part] = std::current_exception();
+      }
     }
-  }
+  });
   for (const std::exception_ptr& f : failure)
     if (f) std::rethrow_exception(f);
   return s;
@@ -184,13 +186,8 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   const RowPatterns* const uRows = setup.uRows.get();
   std::vector<int> rowShare(threads + 1);
   for (int s = 0; s <= threads; s++) rowShare[s] = ShareStart(n, s, threads);
-  const int traps = fegetexcept();
 
-#pragma omp parallel num_threads(threads)
-  {
-    // The pool's threads may have been started by a library that runs with traps off, and they
-    // keep serving such libraries: each runs the region with the caller's.
-    const ScopedFpTraps guard(traps);
+  ParallelRegion(threads, [&] {
     const int t = omp_get_thread_num();
     if (omp_get_num_threads() != threads) {
 #pragma omp single
@@ -294,7 +291,7 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
       rhoNow = rzShared;
     }
     if (t == 0) finalResid = residNow;
-  }
+  });
 
   tol = finalResid;
   if (result == 0) max_iter = iterations;
@@ -428,13 +425,14 @@ ProductRows RowsOf(const CompRow_Mat_double& A, int, std::vector<int>&) {
 // the rest on a team, or all of it on the calling thread.
 template <class Matrix>
 int PreconditionedCG(const Matrix& A, MV_Vector_double& x, const MV_Vector_double& b,
-                     const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
+                     const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol,
+                     ThreadCount allowed) {
   double normb, resid;
   MV_Vector_double r = b - A * x;
   if (cg_detail::MetAtStart(b, r, normb, resid, max_iter, tol)) return 0;
 
   const int n = r.size();
-  const int team = TeamSize(n);
+  const int team = TeamSize(allowed, n);
   if (team == 1 || max_iter < 1) return SequentialCG(A, M, x, r, normb, resid, max_iter, tol);
 
   std::vector<int> rowStart;
@@ -457,12 +455,22 @@ template <>
 int CG<Coord_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
     const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
     const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
-  return PreconditionedCG(A, x, b, M, max_iter, tol);
+  return PreconditionedCG(A, x, b, M, max_iter, tol, ProcessThreads());
 }
 
 template <>
 int CG<CompRow_Mat_double, MV_Vector_double, CompRow_ILUPreconditioner_double, double>(
     const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
     const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol) {
-  return PreconditionedCG(A, x, b, M, max_iter, tol);
+  return PreconditionedCG(A, x, b, M, max_iter, tol, ProcessThreads());
+}
+
+int CG(const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+       const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol, ThreadCount threads) {
+  return PreconditionedCG(A, x, b, M, max_iter, tol, threads);
+}
+
+int CG(const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+       const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol, ThreadCount threads) {
+  return PreconditionedCG(A, x, b, M, max_iter, tol, threads);
 }

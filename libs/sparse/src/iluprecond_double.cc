@@ -18,6 +18,7 @@
 
 #include "FpTraps.h"
 #include "ILUPreconditioner_double.h"
+#include "ParallelRegion.h"
 #include "sparse_error.h"
 #include "spblas.h"
 #include "team_size.h"
@@ -74,8 +75,10 @@ void ForEachShare(int parts, Body body) {
     body(0);
     return;
   }
-#pragma omp parallel for num_threads(parts) schedule(static)
-  for (int s = 0; s < parts; s++) body(s);
+  ParallelRegion(parts, [&] {
+#pragma omp for schedule(static)
+    for (int s = 0; s < parts; s++) body(s);
+  });
 }
 
 // Sorts the factor line at positions begin .. end - 1 by index, carrying the
@@ -254,14 +257,16 @@ int ParallelElimination(const RowElimination& rows, int n, int threads) {
   std::atomic<bool> scheduled{false};
   int leading = 0;  // rows 0 .. leading - 1 are done before the schedule runs
   std::vector<unsigned char> failed(n, 0);
-  const int traps = fegetexcept();
-  int firstFailure = n;
-  int raised = 0;
+  int sharedFirstFailure = n;
+  int sharedRaised = 0;
 
-#pragma omp parallel num_threads(threads) reduction(min : firstFailure) reduction(| : raised)
-  {
+  ParallelRegion(threads, [&] {
     const int team = omp_get_num_threads();
     const int t = omp_get_thread_num();
+    // This thread's share of the two results, merged into them at the end.
+    int firstFailure = n;
+    int raised = 0;
+    const int traps = fegetexcept();
     const ScopedFpTraps off(0);
     auto row = [&](int i) {
       bool sound = true;
@@ -292,8 +297,13 @@ int ParallelElimination(const RowElimination& rows, int n, int threads) {
       });
     }
     raised |= fetestexcept(traps);
-  }
-  return raised ? -1 : firstFailure;
+#pragma omp critical(elimination_results)
+    {
+      if (firstFailure < sharedFirstFailure) sharedFirstFailure = firstFailure;
+      sharedRaised |= raised;
+    }
+  });
+  return sharedRaised ? -1 : sharedFirstFailure;
 }
 
 }  // namespace
@@ -302,12 +312,16 @@ int ParallelElimination(const RowElimination& rows, int n, int threads) {
 // Row-oriented factors
 
 CompRow_ILUPreconditioner_double::CompRow_ILUPreconditioner_double(const CompRow_Mat_double& A)
+    : CompRow_ILUPreconditioner_double(A, ProcessThreads()) {}
+
+CompRow_ILUPreconditioner_double::CompRow_ILUPreconditioner_double(const CompRow_Mat_double& A,
+                                                                   ThreadCount allowed)
     : l_nz_(0), u_nz_(0), dim_{A.dim(0), A.dim(1)} {
   RequireSquare(A.dim(0), A.dim(1));
   const int n = A.dim(1);
   Factor lower{l_val_, l_colind_, l_rowptr_, l_nz_};
   Factor upper{u_val_, u_colind_, u_rowptr_, u_nz_};
-  const int threads = TeamSize(n);
+  const int threads = TeamSize(allowed, n);
   SplitPattern(
       A, [](int c, int i) { return c < i; }, lower, upper, threads);
   RequireDiagonals(upper, n, false, "row");

@@ -3,7 +3,7 @@
 #ifndef TEAM_SIZE_H
 #define TEAM_SIZE_H
 
-#include <omp.h>
+#include "ThreadCount.h"
 
 namespace sparse_detail {
 
@@ -12,12 +12,9 @@ namespace sparse_detail {
 // systems take fewer threads, the smallest the calling thread alone.
 const int kMinRowsPerThread = 2048;
 
-// Threads for a system of n rows: the team size of the caller's next parallel
-// region, as far as the rows justify it.
-inline int TeamSize(int n) {
-  const int most = omp_get_max_threads();
-  const int useful = n / kMinRowsPerThread;
-  return useful < most ? (useful > 1 ? useful : 1) : most;
+// Threads for a system of n rows: as many of the caller's as the rows justify.
+inline int TeamSize(ThreadCount allowed, int n) {
+  return ::TeamSize(allowed, n, kMinRowsPerThread);
 }
 
 // First of the `parts` contiguous shares of `count` items that share t starts at.

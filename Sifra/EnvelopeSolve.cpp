@@ -1,0 +1,157 @@
+// The two envelope systems solved from their triplets, each on its share of the threads.
+#include "EnvelopeSolve.h"
+
+#include <cfenv>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "CG.h"
+#include "CompRow_Mat_double.h"
+#include "Coord_Mat_double.h"
+#include "FpTraps.h"
+#include "ILUPreconditioner_double.h"
+#include "ParallelRegion.h"
+#include "ScopedTimer.h"
+
+namespace {
+
+const int CgIterationLimit = 195;
+const double CgTolerance = 1e-6;
+
+// The n x n matrix of the triplets in compressed rows. The fitting appends the triplets row by
+// row, so each row keeps its stored order and the matrix is the one a coordinate matrix of the
+// triplets converts to; triplets in any other order go through that conversion.
+CompRow_Mat_double RowsOfTriplets(int n, std::vector<int>& Rows, std::vector<int>& Cols,
+                                  std::vector<double>& Vals) {
+  const int nz = static_cast<int>(Vals.size());
+  bool ByRow = nz == 0 || (Rows[0] >= 0 && Rows[nz - 1] < n);
+  for (int e = 1; e < nz && ByRow; ++e) ByRow = Rows[e - 1] <= Rows[e];
+  if (!ByRow) {
+    const Coord_Mat_double A(n, n, nz, Vals.data(), Rows.data(), Cols.data(), 0);
+    return CompRow_Mat_double(A);
+  }
+  std::vector<int> Starts(static_cast<std::size_t>(n) + 1, 0);
+  for (int e = 0; e < nz; ++e) ++Starts[Rows[e] + 1];
+  for (int i = 0; i < n; ++i) Starts[i + 1] += Starts[i];
+  return CompRow_Mat_double(n, n, nz, Vals.data(), Starts.data(), Cols.data(), 0);
+}
+
+// The solver's triangular solves hand the picture rows round the threads as a pipeline, each
+// thread a couple of chunks of a row behind the one before; on a narrow picture the pipeline's
+// fill and the hand-offs outweigh the rows. Below this many pixels of a picture row per thread the
+// solve is faster on fewer threads, and gives the same bits on any number.
+const long MinRowPixelsPerThread = 64;
+
+// Threads for the solve of the system of these triplets: at most Allowed, at least one. The
+// farthest reach of a row to an earlier column is a picture row.
+int SolverThreads(const std::vector<int>& Rows, const std::vector<int>& Cols, ThreadCount Allowed) {
+  long Band = 0;
+  for (std::size_t e = 0; e < Rows.size(); ++e) {
+    const long Reach = static_cast<long>(Rows[e]) - Cols[e];
+    if (Reach > Band) Band = Reach;
+  }
+  return TeamSize(Allowed, Band, MinRowPixelsPerThread);
+}
+
+}  // namespace
+
+void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector<double>& Vals,
+              MV_Vector_double& x, MV_Vector_double& b, SolveReport* Report) {
+  CGSolve1(n, Rows, Cols, Vals, x, b, ProcessThreads(), Report);
+}
+
+void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector<double>& Vals,
+              MV_Vector_double& x, MV_Vector_double& b, ThreadCount Allowed, SolveReport* Report) {
+  const int nz = static_cast<int>(Vals.size());
+  if (Report) Report->Entries = nz;
+  const ThreadCount Threads(SolverThreads(Rows, Cols, Allowed));
+  ScopedTimer CoordTime(TimingOf(Report, &SolveReport::CoordSeconds));
+  const CompRow_Mat_double A = RowsOfTriplets(n, Rows, Cols, Vals);
+  // The matrix copied the entries: releasing the triplets now lowers the peak of a fit by one
+  // system's entries (16 bytes each).
+  std::vector<int>().swap(Rows);
+  std::vector<int>().swap(Cols);
+  std::vector<double>().swap(Vals);
+  CoordTime.Stop();
+
+  // The factorisation and the solve run on the solver's team.
+  std::unique_ptr<CompRow_ILUPreconditioner_double> M;
+  {
+    ScopedTimer IluTime(TimingOf(Report, &SolveReport::ConvertIluSeconds));
+    M.reset(new CompRow_ILUPreconditioner_double(A, Threads));
+  }
+
+  // A solve that stops at the iteration limit is accepted with its last iterate.
+  int MaxIter = CgIterationLimit;
+  double Tol = CgTolerance;
+  ScopedTimer CgTime(TimingOf(Report, &SolveReport::CgSeconds));
+  const int Result = CG(A, x, b, *M, MaxIter, Tol, Threads);
+  CgTime.Stop();
+  if (Report) {
+    Report->CgResult = Result;
+    Report->Iterations = MaxIter;
+    Report->Residual = Tol;
+  }
+}
+
+void SolveSideBySide(ThreadCount threads, const std::function<void(ThreadCount)>& solveA,
+                     const std::function<void(ThreadCount)>& solveB) {
+  if (threads.Value() < 2) {
+    solveA(threads);
+    solveB(threads);
+    return;
+  }
+  const ThreadCount threadsA((threads.Value() + 1) / 2);
+  const ThreadCount threadsB(threads.Value() - threadsA.Value());
+  // This thread's pool of OpenMP threads is as large as the widest team it has led (the rows of
+  // a fit took all the threads), and B's thread brings a pool of its own: a team of A's size
+  // first lets the pool's other threads go, so that the two solves never hold more threads
+  // than the count.
+  ParallelRegion(threadsA.Value(), [] {});
+  const int traps = fegetexcept();
+  std::exception_ptr failureB;
+  std::thread solverB([&] {
+    const ScopedFpTraps sameTraps(traps);
+    try {
+      solveB(threadsB);
+    } catch (...) {
+      failureB = std::current_exception();
+    }
+  });
+  try {
+    solveA(threadsA);
+  } catch (...) {
+    solverB.join();
+    throw;
+  }
+  solverB.join();
+  if (failureB) std::rethrow_exception(failureB);
+}
+
+void SolveByCappedCG(EnvelopeSystems& systems, MV_Vector_double& xA, MV_Vector_double& xB,
+                     ThreadCount threads, FitReport* report) {
+  CGSolve(systems.bA.size(), systems.A.Rows, systems.A.Cols, systems.B.Rows, systems.B.Cols,
+          systems.A.Vals, systems.B.Vals, xA, systems.bA, xB, systems.bB, threads, report);
+}
+
+void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vector<int>& RowsB,
+             std::vector<int>& ColsB, std::vector<double>& ValsA, std::vector<double>& ValsB,
+             MV_Vector_double& xA, MV_Vector_double& bA, MV_Vector_double& xB, MV_Vector_double& bB,
+             FitReport* Report) {
+  CGSolve(n, RowsA, ColsA, RowsB, ColsB, ValsA, ValsB, xA, bA, xB, bB, ProcessThreads(), Report);
+}
+
+void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vector<int>& RowsB,
+             std::vector<int>& ColsB, std::vector<double>& ValsA, std::vector<double>& ValsB,
+             MV_Vector_double& xA, MV_Vector_double& bA, MV_Vector_double& xB, MV_Vector_double& bB,
+             ThreadCount Threads, FitReport* Report) {
+  SolveReport* const ReportA = Report ? &Report->Solves[0] : nullptr;
+  SolveReport* const ReportB = Report ? &Report->Solves[1] : nullptr;
+  // The systems are independent: B is converted, factored and solved beside A.
+  SolveSideBySide(
+      Threads,
+      [&](ThreadCount ThreadsA) { CGSolve1(n, RowsA, ColsA, ValsA, xA, bA, ThreadsA, ReportA); },
+      [&](ThreadCount ThreadsB) { CGSolve1(n, RowsB, ColsB, ValsB, xB, bB, ThreadsB, ReportB); });
+}
