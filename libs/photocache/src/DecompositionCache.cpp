@@ -241,10 +241,14 @@ void DecompositionCache::trim(const std::string& keep) const {
     if (!keep.empty() && fs::equivalent(folder.path, keep, ec)) continue;
     // A folder another process is making again right now stays.
     const std::string name = folder.path.filename().string();
-    NameLock lock(folder_ + "/." + name + ".lock");
+    const std::string lockFile = folder_ + "/." + name + ".lock";
+    NameLock lock(lockFile);
     if (!lock.tryLock()) continue;
     const std::string outgoing = folder_ + "/" + kOutgoing + UniqueTag() + "-" + name;
     if (std::rename(folder.path.c_str(), outgoing.c_str()) == 0) RemoveQuietly(outgoing);
+    // The lock goes with its folder. A process that opened it just now and makes the folder
+    // again races only with one that opens it anew: both write aside and rename into place.
+    std::remove(lockFile.c_str());
     total -= folder.bytes;
   }
 }
