@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,8 @@
 #include "HeadlessApply.h"
 #include "KalvoOptions.h"
 #include "KalvoWidget.h"
+#include "PhotoWindow.h"
+#include "ReducedPicture.h"
 #include "WindowGrids.h"
 
 int main(int argc, char** argv) {
@@ -48,6 +51,23 @@ int main(int argc, char** argv) {
   if (!conflict.empty()) {
     std::cerr << "Kalvo: " << conflict << std::endl;
     return 1;
+  }
+  if (!options.photo.empty()) {
+    try {
+      const DecompositionWish wish = PhotoWish(options.photo, options.modes, options.solver);
+      auto cache = std::make_shared<const DecompositionCache>(
+          DefaultCacheFolder(), CacheLimit(options.cacheLimit, ConfigurationFile()));
+      InitializeImageLibrary();
+      QApplication application(argc, argv);
+      // Qt, its picture readers and the OpenGL driver run with the traps off.
+      const ScopedFpTraps eventLoop(0);
+      PhotoWindow w(cache, options.photo, wish.modes, wish.solver);
+      w.show();
+      return application.exec();
+    } catch (const std::exception& e) {
+      std::cerr << "Kalvo: " << e.what() << std::endl;
+      return 1;
+    }
   }
   try {
     const std::string& filename = options.path;

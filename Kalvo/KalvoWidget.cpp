@@ -396,16 +396,7 @@ void KalvoWidget::saveSettings() {
   }
 }
 
-void KalvoWidget::loadSettings() {
-  const QString name = AskSettingsFile(nullptr, false);
-  if (name.isNull()) return;
-  KalvoSettings s;
-  try {
-    s = ReadSettingsFile(QFile::encodeName(name).toStdString());
-  } catch (const std::exception& e) {
-    reportFailure(QStringLiteral("Load settings"), e.what());
-    return;
-  }
+QStringList KalvoWidget::applySettings(const KalvoSettings& s) {
   std::string note;
   const std::vector<float> gains = FitGains(s, _sliders.size(), note);
   QStringList notes;
@@ -428,6 +419,20 @@ void KalvoWidget::loadSettings() {
   }
   _av_policy = s.aroundMean;
   sliderUpdated();
+  return notes;
+}
+
+void KalvoWidget::loadSettings() {
+  const QString name = AskSettingsFile(nullptr, false);
+  if (name.isNull()) return;
+  KalvoSettings s;
+  try {
+    s = ReadSettingsFile(QFile::encodeName(name).toStdString());
+  } catch (const std::exception& e) {
+    reportFailure(QStringLiteral("Load settings"), e.what());
+    return;
+  }
+  const QStringList notes = applySettings(s);
   if (!notes.isEmpty()) {
     const QString text = QStringLiteral("%1: %2").arg(name, notes.join(QStringLiteral("; ")));
     std::cout << text.toLocal8Bit().constData() << std::endl;

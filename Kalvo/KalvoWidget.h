@@ -65,13 +65,16 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   const float* exactImage();
   // What the window told the user about the folder (also written to standard error).
   const QStringList& notices() const { return _notices; }
+  // The gains, choices and folder of the shown picture.
+  KalvoSettings currentSettings() const;
+  // Puts the gains and choices of s on the controls (gains beyond the modes dropped, missing
+  // ones 1) and recomposes once; returns what could not be applied.
+  QStringList applySettings(const KalvoSettings& s);
 
  private:
   void updateImage();
   void updateStatus();
   void fitWindowToScreen();
-  // The gains, choices and folder of the shown picture.
-  KalvoSettings currentSettings() const;
   // Writes the sidecar of `picture`; reports a failure and returns false.
   bool writeSidecar(const QString& picture);
   void reportFailure(const QString& title, const std::string& message);
