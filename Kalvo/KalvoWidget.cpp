@@ -304,17 +304,20 @@ void KalvoWidget::setShowOriginal(bool b) {
   _viewer->invalidateFrame();
 }
 
+void KalvoWidget::recomposeInto(float gamma, float* out) const {
+  // The recomposition is the equalizer's own arithmetic: it runs under the traps also when
+  // called from the event loop, where they are off for Qt and the OpenGL driver.
+  const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
+  RecomposeInput in;
+  for (const auto& m : _eigen_vectors) in.modes.push_back(m.get());
+  for (int c = 0; c < 3; ++c) in.ratios[c] = _col_channels[c].get();
+  in.n = static_cast<std::size_t>(_w) * _h;
+  Recompose(in, _current_coefs, _av_policy, gamma, _show_what, out, RecomposeThreads(in.n));
+}
+
 const float* KalvoWidget::exactImage() {
   if (_pix_stale) {
-    // The recomposition is the equalizer's own arithmetic: it runs under the traps also when
-    // called from the event loop, where they are off for Qt and the OpenGL driver.
-    const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
-    RecomposeInput in;
-    for (const auto& m : _eigen_vectors) in.modes.push_back(m.get());
-    for (int c = 0; c < 3; ++c) in.ratios[c] = _col_channels[c].get();
-    in.n = static_cast<std::size_t>(_w) * _h;
-    Recompose(in, _current_coefs, _av_policy, _gamma, _show_what, _pix.get(),
-              RecomposeThreads(in.n));
+    recomposeInto(_gamma, _pix.get());
     _pix_stale = false;
   }
   return _pix.get();
@@ -377,8 +380,18 @@ void KalvoWidget::exportImage() {
   if (!AskExportFile(nullptr, name, options)) return;
   try {
     const std::size_t n = static_cast<std::size_t>(_w) * _h;
-    ExportImage(QFile::encodeName(name).toStdString(), _w, _h, exactImage(), options,
-                RecomposeThreads(n));
+    std::string warning;
+    options.metadata = ReadFolderMetadata(_path, warning);
+    if (!warning.empty()) std::cerr << "Kalvo: warning: " << warning << std::endl;
+    const std::string file = QFile::encodeName(name).toStdString();
+    if (ExportsLinearValues(options)) {
+      // The shown picture without its 1/2.2 step, as `Kalvo -o` makes it.
+      std::unique_ptr<float[]> linear(new float[4 * n]);
+      recomposeInto(1.0f, linear.get());
+      ExportImage(file, _w, _h, std::move(linear), options, RecomposeThreads(n));
+    } else {
+      ExportImage(file, _w, _h, exactImage(), options, RecomposeThreads(n));
+    }
   } catch (const std::exception& e) {
     reportFailure(QStringLiteral("Export image"), e.what());
     return;

@@ -61,7 +61,8 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
  public:
   // The full-resolution recomposition of the current settings, exactly as the controls'
   // updates always computed it: what "Save EXR image" and "Export image..." write. Recomputed
-  // only after a change.
+  // only after a change. "Export image..." writes it, or for EXR and linear files the same
+  // recomposition without the 1/2.2 step.
   const float* exactImage();
   // What the window told the user about the folder (also written to standard error).
   const QStringList& notices() const { return _notices; }
@@ -72,6 +73,9 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   QStringList applySettings(const KalvoSettings& s);
 
  private:
+  // The recomposition of the current settings with the given gamma into `out` (4 floats a
+  // pixel, display order).
+  void recomposeInto(float gamma, float* out) const;
   void updateImage();
   void updateStatus();
   void fitWindowToScreen();

@@ -11,7 +11,8 @@
 
 #include "FpTraps.h"
 #include "PictureChecks.h"
-#include "PictureToSRGB.h"
+#include "UprightPicture.h"
+#include "WorkingSpace.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ namespace {
 struct PictureColours {
   int Width = 0, Height = 0;
   std::vector<double> Red, Green, Blue;
+  int Orientation = 1;
 };
 
 // Everything the image library does, with the floating-point traps off: it computes with NaN
@@ -44,14 +46,17 @@ bool ReadColours(const std::string& FileName, PictureColours& Colours) {
       ReportPictureLoadError(FileName, Unusable);
       return false;
     }
-    const int Width = static_cast<int>(Picture.columns());
-    const int Height = static_cast<int>(Picture.rows());
-    // CMYK, CIELab and the like hold no red, green and blue channels to take.
+    // An embedded profile, or CMYK, CIELab and the like, which hold no red, green and blue
+    // channels to take.
     try {
-      ConvertToSRGB(Picture);
+      const std::string Note = WorkingSpaceNote(FileName, ConvertToWorkingSpace(Picture));
+      if (!Note.empty()) std::cerr << Note << std::endl;
     } catch (const Magick::Warning& W) {
       std::cerr << "Warning on the picture \"" << FileName << "\": " << W.what() << std::endl;
     }
+    Colours.Orientation = TurnUpright(Picture);
+    const int Width = static_cast<int>(Picture.columns());
+    const int Height = static_cast<int>(Picture.rows());
     // Palette pictures are turned into direct colour first: for a palette picture the library's
     // pixelColor(x, y) returns the palette entry of the last pixel fetched, not of (x, y). The
     // conversion keeps every colour exactly.
@@ -98,8 +103,15 @@ bool PingPicture(const std::string& FileName, int& Width, int& Height) {
 
 void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& BbyL,
                Gridel& Luminance) {
+  int Orientation = 1;
+  ReadImage(FileName, RbyL, GbyL, BbyL, Luminance, Orientation);
+}
+
+void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& BbyL,
+               Gridel& Luminance, int& Orientation) {
   PictureColours Colours;
   if (!ReadColours(FileName, Colours)) return;
+  Orientation = Colours.Orientation;
   const int Width = Colours.Width;
   const int Height = Colours.Height;
   RbyL = Gridel(Height, Width);

@@ -75,12 +75,17 @@ bool OutputFiles::PrepareFolder() {
 }
 
 bool OutputFiles::RemoveEarlierRecord() {
-  const std::string Path = Layout_.RecordFile();
-  if (std::remove(Path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return true;
-  std::cerr << "Cannot remove " << Path
-            << ", the record of an earlier run: " << std::strerror(errno) << ". Remove it by hand."
-            << std::endl;
-  return false;
+  // The record first: without it the folder says it holds no complete decomposition, and the
+  // earlier photo's metadata must not pass for this one's.
+  for (const auto& [Path, What] : {std::pair{Layout_.RecordFile(), "the record"},
+                                   std::pair{Layout_.MetadataFile(), "the photo's metadata"}}) {
+    if (std::remove(Path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) continue;
+    std::cerr << "Cannot remove " << Path << ", " << What
+              << " of an earlier run: " << std::strerror(errno) << ". Remove it by hand."
+              << std::endl;
+    return false;
+  }
+  return true;
 }
 
 bool OutputFiles::WriteGrid(const Gridel& Grid, const std::string& Path) {
@@ -99,11 +104,18 @@ bool OutputFiles::WriteGrid(const Gridel& Grid, const std::string& Path) {
 }
 
 bool OutputFiles::WriteRecord(const std::string& Text) {
-  const std::string Path = Layout_.RecordFile();
+  return WriteWhole(Layout_.RecordFile(), Text, "the record");
+}
+
+bool OutputFiles::WriteMetadata(const std::string& Bytes) {
+  return WriteWhole(Layout_.MetadataFile(), Bytes, "the photo's metadata");
+}
+
+bool OutputFiles::WriteWhole(const std::string& Path, const std::string& Bytes, const char* What) {
   const std::string Part = Path + ".part";
   {
-    std::ofstream Out(Part, std::ios::out | std::ios::trunc);
-    Out << Text;
+    std::ofstream Out(Part, std::ios::out | std::ios::trunc | std::ios::binary);
+    Out << Bytes;
     Out.close();
     if (Out && std::rename(Part.c_str(), Path.c_str()) == 0) {
       Written_.push_back(Path);
@@ -113,7 +125,7 @@ bool OutputFiles::WriteRecord(const std::string& Text) {
   const int Reason = errno;
   std::error_code Ec;
   if (fs::is_regular_file(Part, Ec)) fs::remove(Part, Ec);
-  std::cerr << "Cannot write the record " << Path << " (by way of " << Part
+  std::cerr << "Cannot write " << What << " " << Path << " (by way of " << Part
             << "): " << std::strerror(Reason) << "." << std::endl;
   return false;
 }

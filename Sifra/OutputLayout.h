@@ -34,6 +34,7 @@ class OutputLayout {
   // Folder + "/LumOut_" + Index + ".bin": mode file Index.
   std::string ModeFile(int Index) const { return Names_.ModeFile(Index); }
   std::string RecordFile() const { return Names_.RecordFile(); }
+  std::string MetadataFile() const { return Names_.MetadataFile(); }
 
  private:
   explicit OutputLayout(const std::string& Folder, bool Chosen);
@@ -59,7 +60,7 @@ class OutputFiles {
   bool PrepareFolder();
 
   // Removes the record of an earlier run, so that until this run writes its own the folder says
-  // that it does not hold a complete decomposition.
+  // that it does not hold a complete decomposition, and the earlier run's metadata file.
   bool RemoveEarlierRecord();
 
   // Writes Grid to Path with BinaryWrite (its console line included) and remembers the file.
@@ -67,6 +68,8 @@ class OutputFiles {
 
   // Writes Text as the record, whole or not at all (a temporary file renamed into place).
   bool WriteRecord(const std::string& Text);
+  // Writes the bytes of the photo's metadata file the same way.
+  bool WriteMetadata(const std::string& Bytes);
 
   // Removes the mode files First, First + 1, ... of an earlier run, up to the first one missing,
   // so that the unbroken run of mode files ends with this run's residue.
@@ -76,6 +79,8 @@ class OutputFiles {
   void RemoveWritten();
 
  private:
+  bool WriteWhole(const std::string& Path, const std::string& Bytes, const char* What);
+
   OutputLayout Layout_;
   std::vector<std::string> Written_;
   std::vector<std::string> CreatedFolders_;  // deepest last

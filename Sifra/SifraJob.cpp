@@ -8,12 +8,14 @@
 #include <chrono>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "FitErrors.h"
 #include "ImageReading.h"
 #include "MemoryNeeds.h"
 #include "ModeCount.h"
+#include "PhotoMetadata.h"
 #include "RunRecord.h"
 
 namespace {
@@ -40,6 +42,18 @@ std::string SizeAndNeed(int Width, int Height, int NumModes) {
          ByteText(DecompositionBytes(Width, Height, NumModes)) + " of memory";
 }
 
+// The photo's metadata as the bytes of the folder's metadata file. Metadata that cannot be read
+// does not stop the decomposition: it is said, and the file then holds no field.
+std::string PhotoMetadataBytes(const std::string& fileName) {
+  PhotoMetadata metadata;
+  try {
+    metadata = ReadPhotoMetadata(fileName);
+  } catch (const std::runtime_error& e) {
+    std::cerr << "Warning: " << e.what() << "; the decomposition keeps none of it." << std::endl;
+  }
+  return MetadataFileBytes(metadata);
+}
+
 // The job's steps; Width and Height are set as soon as the picture's size is known.
 JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles& Output,
                    int& Width, int& Height) {
@@ -62,11 +76,13 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
   Gridel GbyL(0, 0);
   Gridel BbyL(0, 0);
   Gridel Luminance(0, 0);
-  ReadImage(Settings.FileName, RbyL, GbyL, BbyL, Luminance);
+  int Orientation = 1;
+  ReadImage(Settings.FileName, RbyL, GbyL, BbyL, Luminance, Orientation);
   // ReadImage has said why; nothing is written and no decomposition starts on an empty grid.
   if (Luminance.NRows() == 0 || Luminance.NCols() == 0) return Fail(Output);
   Width = Luminance.NCols();
   Height = Luminance.NRows();
+  const std::string Metadata = PhotoMetadataBytes(Settings.FileName);
 
   const OutputLayout& Layout = Settings.Layout;
   if (!Output.RemoveEarlierRecord()) return Fail(Output);
@@ -77,6 +93,8 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
                              Threads, Output, Settings.Hooks))
     return Fail(Output);
 
+  if (!Output.WriteMetadata(Metadata)) return Fail(Output);
+
   RunRecord Record;
   Record.Picture = Settings.FileName;
   Record.Width = Width;
@@ -86,6 +104,7 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
   Record.Threads = Threads.Value();
   Record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Record.Version = SifraVersion();
+  Record.Orientation = Orientation;
   if (!Output.WriteRecord(RecordText(Record))) return Fail(Output);
   return JobResult::Completed;
 }

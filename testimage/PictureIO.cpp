@@ -10,7 +10,8 @@
 
 #include "FpTraps.h"
 #include "PictureChecks.h"
-#include "PictureToSRGB.h"
+#include "UprightPicture.h"
+#include "WorkingSpace.h"
 
 // QuantumRange names Quantum unqualified.
 using MagickCore::Quantum;
@@ -61,7 +62,9 @@ bool LoadPicture(const std::string& name, Magick::Image& picture) {
     return false;
   }
   try {
-    ConvertToSRGB(picture);
+    const std::string note = WorkingSpaceNote(name, ConvertToWorkingSpace(picture));
+    if (!note.empty()) std::cerr << note << std::endl;
+    TurnUpright(picture);
   } catch (const Magick::Warning&) {
   } catch (const std::exception&) {
     std::cout << "Error loading " << name << std::endl;

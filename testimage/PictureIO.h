@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-// Reads name into picture and brings it to RGB channels (a CMYK or CIELab picture is converted
-// to sRGB; RGB and grey pictures keep their values). When it cannot be read, or is empty or not
+// Reads name into picture, brings it to sRGB (from its embedded colour profile, saying so on
+// standard error; a CMYK or CIELab picture without one by the library's formulas; RGB and grey
+// pictures without a profile or with an sRGB one keep their values) and turns it upright by its
+// EXIF orientation, as the decomposer reads pictures. When it cannot be read, or is empty or not
 // a valid image, prints "Error loading " and the name on standard output and returns false; so
 // for a float picture (PFM, EXR) holding a NaN or an infinity, with the value on standard error.
 bool LoadPicture(const std::string& name, Magick::Image& picture);

@@ -32,6 +32,24 @@ TEST(DecompositionRecord, KeysValuesSizeAndDomain) {
   EXPECT_EQ(r->Values.size(), 8u);
 }
 
+// The orientation Sifra applied; a record from before it applied them says none, so 1.
+TEST(DecompositionRecord, OrientationIsOneUnlessTheRecordSaysAnother) {
+  const struct {
+    const char* text;
+    int orientation;
+  } cases[] = {
+      {"orientation = 6\n", 6}, {"orientation = 8\n", 8}, {"version = 1.1.0\n", 1},
+      {"orientation = 9\n", 1}, {"orientation = 0\n", 1}, {"orientation = six\n", 1},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    std::ofstream(dir.File("decomposition.txt")) << c.text;
+    const auto r = ReadDecompositionRecord(dir.Path().string());
+    ASSERT_TRUE(r.has_value()) << c.text;
+    EXPECT_EQ(r->Orientation, c.orientation) << c.text;
+  }
+}
+
 TEST(DecompositionRecord, LogDomainBadSizesAndNoRecord) {
   const struct {
     const char* text;
@@ -66,10 +84,12 @@ TEST(DecompositionRecord, WrittenAndReadBack) {
   w.Threads = 8;
   w.Seconds = 312.4178;
   w.Version = "1.1.0";
+  w.Orientation = 6;
   const std::string text = RecordText(w);
   EXPECT_EQ(text,
             "picture = photos/my picture.jpg\nwidth = 4000\nheight = 3000\nmodes = 4\n"
-            "domain = linear\nthreads = 8\nseconds = 312.418\nversion = 1.1.0\n");
+            "domain = linear\nthreads = 8\nseconds = 312.418\nversion = 1.1.0\n"
+            "orientation = 6\n");
   const DecompositionRecord r = ParseRecordText(text);
   EXPECT_EQ(r.Picture, w.Picture);
   EXPECT_EQ(r.Size(), std::make_optional(std::make_pair(4000, 3000)));
@@ -78,6 +98,7 @@ TEST(DecompositionRecord, WrittenAndReadBack) {
   EXPECT_EQ(r.Threads, 8);
   EXPECT_EQ(r.Seconds, 312.418);
   EXPECT_EQ(r.Version, "1.1.0");
+  EXPECT_EQ(r.Orientation, 6);
   EXPECT_EQ(RecordText(r), text);
 }
 

@@ -2,6 +2,7 @@
 // and compared with the window's recomposition quantized; settings files made and applied;
 // each refusal with its message, status 1 and no file left behind.
 #include <Magick++.h>
+#include <OpenEXR/ImfStandardAttributes.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include "ExrRead.h"
 #include "FileContents.h"
 #include "Gridel.h"
-#include "Image/EXR_IO.h"
 #include "Recompose.h"
 #include "RunProgram.h"
 #include "SpoiledGrids.h"
@@ -171,15 +171,15 @@ TEST_F(HeadlessApply, EveryFormatHoldsTheWindowsRecompositionQuantized) {
                                             "f.jpg", "g.JPEG"}));
 }
 
-TEST_F(HeadlessApply, ExrIsWhatSaveExrWritesForTheWindowsBuffer) {
+// EXR readers take values as linear: an EXR holds the window's values before the 1/2.2 step,
+// not clamped, with or without --linear, and says they are sRGB's primaries.
+TEST_F(HeadlessApply, ExrHoldsTheWindowsLinearValuesWithSRGBChromaticities) {
   const RunResult o = Run({"-p", data_, "-o", "a.exr", "-c", "2,0.25"});
   ASSERT_EQ(o.Status, 0) << o.Err;
-  EXPECT_EQ(o.Out.substr(0, 54), "Wrote a.exr: 9 x 6, EXR, half-float, gamma-encoded (ga");
-  const std::vector<float> pix = Window({2.0f, 0.25f, 1.0f}, false, 2.2f);
-  t_EXR_IO<float>::SaveEXR(dir_.File("window.exr").c_str(), kCols, kRows, pix.data(), 4);
-  EXPECT_EQ(ReadFile(dir_.File("a.exr")), ReadFile(dir_.File("window.exr")));
-  // Linear: the values before the 1/2.2 step, not clamped.
+  EXPECT_EQ(o.Out.substr(0, o.Out.find('\n')),
+            "Wrote a.exr: 9 x 6, EXR, half-float, linear values (gamma 1)");
   ASSERT_EQ(Run({"-p", data_, "-o", "lin.exr", "-c", "2,0.25", "--linear"}).Status, 0);
+  EXPECT_EQ(ReadFile(dir_.File("a.exr")), ReadFile(dir_.File("lin.exr")));
   const ExrPicture p = ReadExr(dir_.File("lin.exr"));
   const std::vector<float> lin = Window({2.0f, 0.25f, 1.0f}, false, 1.0f);
   bool above = false;
@@ -191,6 +191,14 @@ TEST_F(HeadlessApply, ExrIsWhatSaveExrWritesForTheWindowsBuffer) {
       above = above || b[0] > 1;
     }
   EXPECT_TRUE(above);
+  const Imf::RgbaInputFile file(dir_.File("a.exr").c_str());
+  ASSERT_TRUE(Imf::hasChromaticities(file.header()));
+  const Imf::Chromaticities c = Imf::chromaticities(file.header());
+  const Imf::Chromaticities srgb;  // Rec. 709 primaries, D65
+  EXPECT_EQ(c.red, srgb.red);
+  EXPECT_EQ(c.green, srgb.green);
+  EXPECT_EQ(c.blue, srgb.blue);
+  EXPECT_EQ(c.white, srgb.white);
 }
 
 // A record saying the modes are linear is said as the window says it; the picture is made all
@@ -265,9 +273,14 @@ TEST_F(HeadlessApply, SavedSettingsAppliedGiveTheSameFile) {
   std::ofstream(dir_.File("lum.kalvo"))
       << "format = 1\nmodes = 3\ngains = 1, 2, 1\nshow = luminance\n";
   ASSERT_EQ(Run({"-p", data_, "-o", "lum.exr", "-s", "lum.kalvo"}).Status, 0);
-  const std::vector<float> lum = Window({1.0f, 2.0f, 1.0f}, false, 2.2f, ShowLuminance);
-  t_EXR_IO<float>::SaveEXR(dir_.File("window-lum.exr").c_str(), kCols, kRows, lum.data(), 4);
-  EXPECT_EQ(ReadFile(dir_.File("lum.exr")), ReadFile(dir_.File("window-lum.exr")));
+  const std::vector<float> lum = Window({1.0f, 2.0f, 1.0f}, false, 1.0f, ShowLuminance);
+  const ExrPicture p = ReadExr(dir_.File("lum.exr"));
+  for (int r = 0; r < kRows; ++r)
+    for (int j = 0; j < kCols; ++j)
+      for (int ch = 0; ch < 3; ++ch) {
+        const half v = ch == 0 ? p.At(r, j).r : ch == 1 ? p.At(r, j).g : p.At(r, j).b;
+        ASSERT_EQ(v.bits(), half(lum[4 * ((kRows - 1 - r) * kCols + j) + ch]).bits());
+      }
 }
 
 TEST_F(HeadlessApply, BadInputIsRefusedWithStatus1AndLeavesNoFile) {

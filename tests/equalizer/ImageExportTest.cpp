@@ -2,6 +2,8 @@
 // every format read back with ImageMagick and OpenEXR, what the files say the values are, and
 // failures that leave no file behind.
 #include <Magick++.h>
+#include <OpenEXR/ImfStandardAttributes.h>
+#include <OpenEXR/ImfStringAttribute.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "ExrRead.h"
-#include "Image/EXR_IO.h"
 #include "ImageExport.h"
 #include "TempFolder.h"
 
@@ -185,18 +186,69 @@ TEST(ExportImage, SixteenBitsAreKeptWhenEveryLevelIsAnEightBitOne) {
   EXPECT_EQ(Slurp(dir.File("levels.png")).at(24), 16);
 }
 
-TEST(ExportImage, AnExrIsWhatSaveExrWritesForTheSameBuffer) {
+// An EXR holds the buffer's values as they are (linear, not clamped), upright, and says what
+// they are: the sRGB primaries and white point, and the picture's own fields as attributes.
+TEST(ExportImage, AnExrHoldsTheValuesAsTheyAreWithSRGBChromaticities) {
   TempFolder dir;
   const int w = 9, h = 4;
   const std::vector<float> pix = Buffer(w, h);
   ExportOptions o;
   o.format = ImageFormat::Exr;
   const ClipCounts c = ExportImage(dir.File("e.exr"), w, h, pix.data(), o);
-  t_EXR_IO<float>::SaveEXR(dir.File("window.exr").c_str(), w, h, pix.data(), 4);
-  EXPECT_EQ(Slurp(dir.File("e.exr")), Slurp(dir.File("window.exr")));
   EXPECT_GT(c.white, 0u);  // counted, but stored as they are:
   const ExrPicture p = ReadExr(dir.File("e.exr"));
-  EXPECT_EQ(float(p.At(h - 1, 0).g), float(half(pix[1])));
+  for (int r = 0; r < h; ++r)
+    for (int j = 0; j < w; ++j) {
+      const float* b = &pix[4 * ((h - 1 - r) * w + j)];
+      ASSERT_EQ(p.At(r, j).r.bits(), half(b[0]).bits());
+      ASSERT_EQ(p.At(r, j).g.bits(), half(b[1]).bits());
+      ASSERT_EQ(p.At(r, j).b.bits(), half(b[2]).bits());
+    }
+  EXPECT_EQ(p.compression, Imf::PIZ_COMPRESSION);
+  const Imf::RgbaInputFile file(dir.File("e.exr").c_str());
+  ASSERT_TRUE(Imf::hasChromaticities(file.header()));
+  const Imf::Chromaticities got = Imf::chromaticities(file.header());
+  EXPECT_NEAR(got.red.x, 0.64f, 1e-6);
+  EXPECT_NEAR(got.green.y, 0.60f, 1e-6);
+  EXPECT_NEAR(got.blue.x, 0.15f, 1e-6);
+  EXPECT_NEAR(got.white.x, 0.3127f, 1e-6);
+  EXPECT_NEAR(got.white.y, 0.3290f, 1e-6);
+  const auto* software =
+      file.header().findTypedAttribute<Imf::StringAttribute>("Exif.Image.Software");
+  ASSERT_NE(software, nullptr);
+  EXPECT_EQ(software->value(), KalvoSoftware());
+}
+
+// What the files say their colours are: an sRGB ICC profile (linear sRGB for linear values),
+// also in a picture smaller than the profile; the same bytes on every run.
+TEST(ExportImage, FilesSayTheirColoursAreSRGB) {
+  TempFolder dir;
+  const struct {
+    const char* name;
+    ImageFormat format;
+    int w, h;
+    bool linear;
+    const char* profile;  // the embedded profile's description
+  } cases[] = {
+      {"big.png", ImageFormat::Png, 31, 17, false, "sRGB IEC61966-2.1"},
+      {"tiny.png", ImageFormat::Png, 3, 2, false, "sRGB IEC61966-2.1"},
+      {"tiny.jpg", ImageFormat::Jpeg, 3, 2, false, "sRGB IEC61966-2.1"},
+      {"a.tif", ImageFormat::Tiff, 31, 17, false, "sRGB IEC61966-2.1"},
+      {"linear.tif", ImageFormat::Tiff, 31, 17, true, "sRGB IEC61966-2.1, linear"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportOptions o;
+    o.format = c.format;
+    o.linear = c.linear;
+    const std::vector<float> pix = Buffer(c.w, c.h);
+    ExportImage(dir.File(c.name), c.w, c.h, pix.data(), o);
+    const std::string bytes = Slurp(dir.File(c.name));
+    Magick::Image img(dir.File(c.name));
+    EXPECT_EQ(img.attribute("icc:description"), c.profile);
+    ExportImage(dir.File(std::string("again-") + c.name), c.w, c.h, pix.data(), o);
+    EXPECT_EQ(Slurp(dir.File(std::string("again-") + c.name)), bytes);
+  }
 }
 
 TEST(ExportImage, RefusedOptionsAndFailedWritesLeaveNoFile) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "DecompositionFiles.h"
+#include "Image/EXR_IO.h"
 #include "KalvoWidget.h"
 #include "WindowDriver.h"
 #include "floatSliderPlusImpl.h"
@@ -127,7 +128,9 @@ class WindowExportTest : public QObject {
     QCOMPARE(Slurp(File("c_" + written)), Slurp(File(written)));
   }
 
-  void saveExrEqualsHeadlessExrBitForBit() {
+  // "Save EXR image" writes the shown, gamma-encoded values as it always did; the linear EXR
+  // is the one "Export image..." and Kalvo -o write.
+  void saveExrKeepsTheShownGammaEncodedValues() {
     KalvoWidget w(_data.toStdString());
     Adjust(w);
     ModalDriver driver(File("noext"));
@@ -136,8 +139,9 @@ class WindowExportTest : public QObject {
     QCOMPARE(driver.suffix, QString("exr"));  // proposed
     QVERIFY(QFile::exists(File("noext.exr")));
     QVERIFY(QFile::exists(File("noext.exr.kalvo")));
-    QCOMPARE(Headless({"-c", "1.5,-0.5,2.25", "-m", "-o", "h.exr"}), 0);
-    QCOMPARE(Slurp(File("h.exr")), Slurp(File("noext.exr")));
+    t_EXR_IO<float>::SaveEXR(File("shown.exr").toLocal8Bit().constData(), kCols, kRows,
+                             w.exactImage(), 4);
+    QCOMPARE(Slurp(File("noext.exr")), Slurp(File("shown.exr")));
     const QByteArray settings = Slurp(File("noext.exr.kalvo"));
     QVERIFY2(settings.contains("gains = 1.5, -0.5, 2.25\naround-mean = true\n"),
              settings.constData());

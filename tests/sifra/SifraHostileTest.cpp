@@ -30,6 +30,7 @@ std::vector<std::string> Decomposition(int Modes) {
   for (int k = 0; k <= std::max(Modes, 0); ++k)
     Files.push_back("LumOut_" + std::to_string(k) + ".bin");
   Files.push_back("decomposition.txt");
+  Files.push_back("metadata.exv");
   std::sort(Files.begin(), Files.end());
   return Files;
 }

@@ -228,7 +228,7 @@ TEST_F(SifraOptions, TheRecordSaysWhatWasDecomposedAndHow) {
     ASSERT_EQ(R.Status, 255);
     const Record Rec = ReadRecord(Dir.BinData("decomposition.txt"));
     EXPECT_EQ(Rec.Keys, (std::vector<std::string>{"picture", "width", "height", "modes", "domain",
-                                                  "threads", "seconds", "version"}));
+                                                  "threads", "seconds", "version", "orientation"}));
     auto Value = [&Rec](const std::string& Key) { return Rec.Values.at(Key); };
     EXPECT_EQ(Value("picture"), "logo.png");
     EXPECT_EQ(Value("width"), "96");
@@ -240,6 +240,7 @@ TEST_F(SifraOptions, TheRecordSaysWhatWasDecomposedAndHow) {
     EXPECT_GT(std::stod(Value("seconds"), &Used), 0.0);
     EXPECT_EQ(Used, Value("seconds").size());
     EXPECT_FALSE(Value("version").empty());
+    EXPECT_EQ(Value("orientation"), "1");
     // The record is the last file: nothing half-written is left beside it.
     EXPECT_FALSE(fs::exists(Dir.BinData("decomposition.txt.part")));
   }

@@ -1,6 +1,7 @@
 // The files of a decomposition folder and their names: the colour ratio grids RbyL.bin, GbyL.bin
 // and BbyL.bin, the unbroken run of mode files LumOut_0.bin, LumOut_1.bin, ... (the modes in
-// extraction order, the residue last) and the record of the run, decomposition.txt, written last.
+// extraction order, the residue last), the photo's metadata, metadata.exv (EXIF, IPTC and XMP as
+// Exiv2 writes them), and the record of the run, decomposition.txt, written last.
 #ifndef DECOMPOSITION_LAYOUT_H
 #define DECOMPOSITION_LAYOUT_H
 
@@ -8,6 +9,8 @@
 
 // The record of a completed run, beside the grid files.
 extern const char* const RecordFileName;
+// The photo's metadata, beside them.
+extern const char* const MetadataFileName;
 
 // "RbyL.bin", "GbyL.bin", "BbyL.bin" for channel 0, 1, 2 (red, green, blue over luminance).
 const char* RatioFileName(int channel);
@@ -28,6 +31,7 @@ class DecompositionLayout {
   std::string RatioFile(int channel) const { return File(RatioFileName(channel)); }
   std::string ModeFile(int index) const { return File(ModeFileName(index)); }
   std::string RecordFile() const { return File(RecordFileName); }
+  std::string MetadataFile() const { return File(MetadataFileName); }
 
  private:
   std::string Folder_;

@@ -22,6 +22,9 @@ struct DecompositionRecord {
   int Threads = 1;
   double Seconds = 0;  // wall time of the whole run
   std::string Version;
+  // The EXIF orientation the decomposer applied to the picture, 1 to 8; 1 (none) for a record
+  // written before it applied them, or for a value outside 1 to 8.
+  int Orientation = 1;
 
   // Every key = value line as read, later lines replacing earlier ones; empty for a record that
   // was not read from a file.
@@ -35,7 +38,7 @@ struct DecompositionRecord {
 };
 
 // One line per key, in this order: picture, width, height, modes, domain (log or linear),
-// threads, seconds (three decimals), version; each "key = value" and a newline.
+// threads, seconds (three decimals), version, orientation; each "key = value" and a newline.
 std::string RecordText(const DecompositionRecord& record);
 
 // The record in text. Lines without "=" and comments are skipped; domain is linear when its

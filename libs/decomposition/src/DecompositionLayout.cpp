@@ -4,6 +4,7 @@
 #include <utility>
 
 const char* const RecordFileName = "decomposition.txt";
+const char* const MetadataFileName = "metadata.exv";
 
 const char* RatioFileName(int channel) {
   static const char* const names[] = {"RbyL.bin", "GbyL.bin", "BbyL.bin"};

@@ -61,7 +61,8 @@ std::string RecordText(const DecompositionRecord& record) {
        << "domain = " << (record.LogDomain ? "log" : "linear") << '\n'
        << "threads = " << record.Threads << '\n'
        << "seconds = " << seconds << '\n'
-       << "version = " << record.Version << '\n';
+       << "version = " << record.Version << '\n'
+       << "orientation = " << record.Orientation << '\n';
   return text.str();
 }
 
@@ -84,6 +85,9 @@ DecompositionRecord ParseRecordText(const std::string& text) {
   WholePositive(record.Get("threads"), record.Threads);
   Decimal(record.Get("seconds"), record.Seconds);
   record.Version = record.Get("version");
+  int orientation = 0;
+  if (WholePositive(record.Get("orientation"), orientation) && orientation <= 8)
+    record.Orientation = orientation;
   return record;
 }
 

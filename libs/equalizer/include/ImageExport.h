@@ -1,8 +1,11 @@
 // Pictures as ordinary photo files: the equalizer's RGBA buffer (display order, bottom row
-// first) written upright as 8- or 16-bit PNG or TIFF, 8-bit JPEG (through ImageMagick), or as the
-// half-float EXR file "Save EXR image" writes. Integer files hold the values clamped to [0, 1]
-// and rounded to the nearest level, and say what the values are: gamma-encoded (gamma 1/2.2) or
-// linear (gamma 1). Every file is written whole or not at all.
+// first) written upright as 8- or 16-bit PNG or TIFF, 8-bit JPEG (through ImageMagick), or as a
+// half-float EXR file of linear values. Integer files hold the values clamped to [0, 1] and
+// rounded to the nearest level, and say what the values are: gamma-encoded (gamma 1/2.2) in an
+// sRGB ICC profile, or linear (gamma 1) in a linear-sRGB one; an EXR file has the sRGB primaries
+// and white point in its chromaticities. Every file carries the photo's metadata when it is given,
+// upright and of its own size, with Kalvo as its software. Every file is written whole or not at
+// all.
 #ifndef IMAGEEXPORT_H
 #define IMAGEEXPORT_H
 
@@ -15,6 +18,7 @@
 namespace Magick {
 class Blob;
 }
+class PhotoMetadata;
 
 enum class ImageFormat { Png, Tiff, Jpeg, Exr };
 
@@ -28,7 +32,25 @@ struct ExportOptions {
   int depth = 8;        // 8 or 16 for PNG and TIFF; JPEG is always 8, EXR half-float
   int quality = 92;     // JPEG quality, 1 to 100
   bool linear = false;  // the values are linear (EXR and TIFF only), else gamma-encoded
+  // The photo's metadata (ReadFolderMetadata); the picture's own fields only when null.
+  std::shared_ptr<const PhotoMetadata> metadata;
 };
+
+// Whether the buffer handed to ExportImage holds linear values (ratio times luminance, the
+// recomposition's gamma 1): for --linear, and always for EXR, whose readers take values as
+// linear. Otherwise it holds the gamma-encoded values the window shows.
+inline bool ExportsLinearValues(const ExportOptions& o) {
+  return o.linear || o.format == ImageFormat::Exr;
+}
+
+// "Kalvo" and the version of the build, as exported files name their software.
+std::string KalvoSoftware();
+
+// The photo's metadata kept in the decomposition folder; null when the folder holds none (a
+// decomposition made before it was kept). A metadata file that cannot be read is said in
+// `warning` and gives null too.
+std::shared_ptr<const PhotoMetadata> ReadFolderMetadata(const std::string& folder,
+                                                        std::string& warning);
 
 // Throws std::runtime_error when the options cannot be written (a depth other than 8 or 16, a
 // quality outside 1 to 100, linear values for PNG or JPEG).
@@ -88,7 +110,8 @@ class EncodedPicture {
 // The file's bytes for PNG, TIFF or JPEG.
 EncodedPicture EncodePicture(const QuantizedPicture& q, const ExportOptions& o);
 
-// Writes `pix` (w x h RGBA floats, display order) to `file` in the options' format and returns
+// Writes `pix` (w x h RGBA floats, display order; linear values when ExportsLinearValues) to
+// `file` in the options' format and returns
 // the pixels outside [0, 1]. Throws std::runtime_error naming the file and the reason; no file
 // is left under that name after a failure.
 ClipCounts ExportImage(const std::string& file, int w, int h, const float* pix,

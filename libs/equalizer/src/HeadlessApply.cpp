@@ -133,10 +133,13 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
     {
       const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
       // Linear values are the same recomposition without the 1/2.2 step: x^(1/1) is x exactly.
-      Recompose(d->Input(), use.gains, use.aroundMean, eo.linear ? 1.0f : 2.2f, use.show, pix.get(),
-                threads);
+      Recompose(d->Input(), use.gains, use.aroundMean, ExportsLinearValues(eo) ? 1.0f : 2.2f,
+                use.show, pix.get(), threads);
     }
     d.reset();  // the grids are not needed any more; the encoder needs the memory
+    std::string warning;
+    eo.metadata = ReadFolderMetadata(r.path, warning);
+    if (!warning.empty()) std::cerr << "Kalvo: warning: " << warning << "\n";
     const ClipCounts c = ExportImage(r.output, cols, rows, std::move(pix), eo, threads);
     out << "Wrote " << r.output << ": " << cols << " x " << rows << ", " << FormatName(eo.format)
         << ", ";
@@ -145,7 +148,9 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
     } else {
       out << (eo.format == ImageFormat::Jpeg ? 8 : eo.depth) << " bits per channel";
     }
-    out << ", " << (eo.linear ? "linear values (gamma 1)" : "gamma-encoded (gamma 1/2.2)") << "\n";
+    out << ", "
+        << (ExportsLinearValues(eo) ? "linear values (gamma 1)" : "gamma-encoded (gamma 1/2.2)")
+        << "\n";
     if (eo.format == ImageFormat::Exr) {
       out << "Pixels beyond [0, 1], stored as they are: " << c.white << " above 1, " << c.black
           << " below 0\n";

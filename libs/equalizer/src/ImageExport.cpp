@@ -1,19 +1,32 @@
-// Quantization and ImageMagick encoding of the equalizer's pictures; EXR through the window's
-// own writer, so that an exported .exr is byte for byte what "Save EXR image" writes.
+// Quantization and ImageMagick encoding of the equalizer's pictures with their colour profile,
+// the photo's metadata written in by Exiv2; EXR through the programs' half-float writer, with
+// chromaticities and the metadata as attributes.
 #include "ImageExport.h"
 
 #include <Magick++.h>
+#include <OpenEXR/ImfStandardAttributes.h>
+#include <OpenEXR/ImfStringAttribute.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 
 #include "AtomicFile.h"
+#include "ColourProfiles.h"
+#include "DecompositionLayout.h"
+#include "ExportTags.h"
+#include "ExrFields.h"
 #include "FpTraps.h"
-#include "Image/EXR_IO.h"
+#include "HalfExrFile.h"
+#include "PhotoMetadata.h"
 #include "ThreadSplit.h"
+
+#ifndef KALVO_VERSION
+#error "the build defines KALVO_VERSION"
+#endif
 
 namespace {
 
@@ -34,6 +47,21 @@ void InitializeMagickOnce() {
 }
 
 }  // namespace
+
+std::string KalvoSoftware() { return std::string("Kalvo ") + KALVO_VERSION; }
+
+std::shared_ptr<const PhotoMetadata> ReadFolderMetadata(const std::string& folder,
+                                                        std::string& warning) {
+  const std::string name = DecompositionLayout(folder).MetadataFile();
+  std::error_code ec;
+  if (!std::filesystem::exists(name, ec)) return nullptr;
+  try {
+    return std::make_shared<const PhotoMetadata>(ReadMetadataFile(name));
+  } catch (const std::exception& e) {
+    warning = std::string(e.what()) + "; the picture carries none of the photo's metadata";
+    return nullptr;
+  }
+}
 
 bool FormatOfName(const std::string& name, ImageFormat& format) {
   const std::size_t dot = name.find_last_of('.');
@@ -135,9 +163,12 @@ EncodedPicture EncodePicture(const QuantizedPicture& q, const ExportOptions& o) 
   // The PNG encoder would otherwise store 16-bit samples that happen to be 8-bit levels (an
   // untouched recomposition of an 8-bit photo) in 8 bits or a palette: asked for 16, give 16.
   if (o.format == ImageFormat::Png && q.depth == 16) img.defineValue("png", "bit-depth", "16");
-  // What the values are: the gamma attribute (PNG's gAMA chunk) and a comment every format
-  // keeps. No sRGB chunk: it would claim the sRGB curve, which these values do not follow.
+  // What the values are: the ICC profile colour-managed viewers go by (568 bytes, small next
+  // to any picture), the gamma attribute (PNG's gAMA chunk) for those that are not, and a
+  // comment every format keeps. Attaching a profile to a picture that has none converts nothing.
+  const std::string& profile = o.linear ? LinearSRGBProfile() : SRGBProfile();
   img.renderingIntent(Magick::UndefinedIntent);
+  img.profile("ICC", Magick::Blob(profile.data(), profile.size()));
   img.modifyImage();
   img.image()->gamma = o.linear ? 1.0 : 1.0 / 2.2;
   img.comment(o.linear ? "Kalvo recomposition: linear values (gamma 1)"
@@ -154,6 +185,49 @@ EncodedPicture EncodePicture(const QuantizedPicture& q, const ExportOptions& o) 
 
 namespace {
 
+PhotoMetadata ExportMetadata(int w, int h, const ExportOptions& o) {
+  ExportedPicture picture;
+  picture.width = w;
+  picture.height = h;
+  picture.linear = ExportsLinearValues(o);
+  picture.software = KalvoSoftware();
+  return MetadataForExport(o.metadata ? *o.metadata : PhotoMetadata(), picture);
+}
+
+// Linear values with the primaries and white point of sRGB (OpenEXR's default chromaticities
+// are Rec. 709's, which sRGB shares), and the metadata in the attributes that hold it.
+Imf::Header ExrHeader(int w, int h, const ExportOptions& o) {
+  Imf::Header header = HalfRgbaExrHeader(w, h);
+  Imf::addChromaticities(header, Imf::Chromaticities());
+  const ExrFields f = FieldsForExr(ExportMetadata(w, h, o));
+  for (const auto& [name, value] : f.strings) header.insert(name, Imf::StringAttribute(value));
+  if (!f.owner.empty()) Imf::addOwner(header, f.owner);
+  if (!f.capDate.empty()) Imf::addCapDate(header, f.capDate);
+  if (!f.comments.empty()) Imf::addComments(header, f.comments);
+  if (f.hasPosition) {
+    Imf::addLatitude(header, f.latitude);
+    Imf::addLongitude(header, f.longitude);
+  }
+  if (f.hasAltitude) Imf::addAltitude(header, f.altitude);
+  if (f.expTime > 0) Imf::addExpTime(header, f.expTime);
+  if (f.aperture > 0) Imf::addAperture(header, f.aperture);
+  if (f.isoSpeed > 0) Imf::addIsoSpeed(header, f.isoSpeed);
+  return header;
+}
+
+// The buffer upright as half-float pixels, alpha as it is.
+std::vector<Imf::Rgba> ExrPixels(int w, int h, const float* pix) {
+  const std::size_t W = static_cast<std::size_t>(std::max(0, w));
+  const std::size_t H = static_cast<std::size_t>(std::max(0, h));
+  std::vector<Imf::Rgba> out(W * H);
+  for (std::size_t r = 0; r < H; ++r) {
+    const float* in = pix + 4 * W * (H - 1 - r);
+    for (std::size_t i = 0; i < W; ++i)
+      out[r * W + i] = Imf::Rgba(in[4 * i], in[4 * i + 1], in[4 * i + 2], in[4 * i + 3]);
+  }
+  return out;
+}
+
 // Both forms of ExportImage: `pix` is the buffer, `release` frees it once it has been used.
 template <typename Release>
 ClipCounts Export(const std::string& file, int w, int h, const float* pix, const ExportOptions& o,
@@ -166,7 +240,10 @@ ClipCounts Export(const std::string& file, int w, int h, const float* pix, const
     temp.Close();
     try {
       const ScopedFpTraps off(0);
-      t_EXR_IO<float>::SaveEXR(temp.Name().c_str(), w, h, pix, 4);
+      const Imf::Header header = ExrHeader(w, h, o);
+      std::vector<Imf::Rgba> pixels = ExrPixels(w, h, pix);
+      release();
+      WriteHalfRgbaExr(temp.Name().c_str(), header, pixels.data());
     } catch (const std::exception& e) {
       throw std::runtime_error("cannot write " + file + ": " + e.what());
     }
@@ -176,13 +253,17 @@ ClipCounts Export(const std::string& file, int w, int h, const float* pix, const
   QuantizedPicture q = Quantize(w, h, pix, o.depth, threads);
   release();
   const ClipCounts clipped = q.clipped;
+  std::string tagged;
   try {
     const EncodedPicture bytes = EncodePicture(q, o);
     q = QuantizedPicture();
-    WriteFileWhole(file, bytes.Data(), bytes.Size());
+    tagged = WithMetadata(bytes.Data(), bytes.Size(), ExportMetadata(w, h, o));
   } catch (const Magick::Exception& e) {
     throw std::runtime_error("cannot encode " + file + ": " + e.what());
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error("cannot encode " + file + ": " + e.what());
   }
+  WriteFileWhole(file, tagged.data(), tagged.size());
   return clipped;
 }
 
