@@ -234,7 +234,9 @@ void PhotoWindow::clearCache() {
 }
 
 void PhotoWindow::closeEvent(QCloseEvent* event) {
-  // Closing cancels: the run stops after its fit and takes back what it wrote.
+  // Closing cancels: the run stops after its fit and takes back what it wrote. The window goes
+  // at once; the wait for the running fit is not the user's.
+  hide();
   worker_->stop();
   event->accept();
 }
