@@ -1,6 +1,9 @@
 // Kalvo, the interactive mode equalizer: reads its options and either opens one KalvoWidget on
-// the decomposition found at the data path and runs the Qt event loop until the window closes,
-// or, with -o or --save-settings, recomposes without a window and writes the files.
+// the decomposition found at the data path (or a PhotoWindow on a photo, which decomposes it)
+// and runs the Qt event loop until the window closes, or, with -o or --save-settings, recomposes
+// without a window and writes the files (a photo decomposed first into the kept folders).
+#include <signal.h>
+
 #include <QApplication>
 #include <exception>
 #include <iostream>
@@ -10,6 +13,7 @@
 
 #include "CacheLimit.h"
 #include "DecompositionCache.h"
+#include "DisplayCheck.h"
 #include "FpTraps.h"
 #include "GridChecks.h"
 #include "HeadlessApply.h"
@@ -23,6 +27,9 @@ int main(int argc, char** argv) {
   // A division by zero or an invalid operation in the equalizer's own arithmetic ends the
   // process instead of spreading infinities or NaNs through the image.
   EnableFpTraps();
+  // Standard output carries only progress: a reader that has gone (Kalvo -o x.png | head -1)
+  // must not end the run between its files.
+  signal(SIGPIPE, SIG_IGN);
   HeadlessRequest options;
   try {
     options = ReadKalvoOptions(argc, argv);
@@ -40,6 +47,10 @@ int main(int argc, char** argv) {
         options.path = PhotoFolder(cache, wish, std::cout);
       }
       RunHeadless(options, std::cout);
+      if (!std::cout.good())
+        std::cerr << "Kalvo: warning: standard output could not be written (its reader may "
+                     "have closed it); the lines after that point are lost, the run went on"
+                  << std::endl;
       return 0;
     } catch (const std::exception& e) {
       std::cout.flush();
@@ -57,6 +68,10 @@ int main(int argc, char** argv) {
       const DecompositionWish wish = PhotoWish(options.photo, options.modes, options.solver);
       auto cache = std::make_shared<const DecompositionCache>(
           DefaultCacheFolder(), CacheLimit(options.cacheLimit, ConfigurationFile()));
+      if (!DisplayReachable(argc, argv)) {
+        std::cerr << "Kalvo: " << NoDisplayMessage << std::endl;
+        return 1;
+      }
       InitializeImageLibrary();
       QApplication application(argc, argv);
       // Qt, its picture readers and the OpenGL driver run with the traps off.
@@ -74,6 +89,10 @@ int main(int argc, char** argv) {
     // The grids first: a folder the window cannot show is refused before the display is
     // opened, so the refusal needs no X server and cannot be lost to one.
     WindowGrids grids = ReadWindowGrids(filename);
+    if (!DisplayReachable(argc, argv)) {
+      std::cerr << "Kalvo: " << NoDisplayMessage << std::endl;
+      return 1;
+    }
     QApplication application(argc, argv);
     KalvoWidget w(filename, std::move(grids));
     w.setWindowTitle(QStringLiteral("Recompose Images"));

@@ -130,12 +130,16 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   QVBoxLayout* controls = new QVBoxLayout(content);
   QPushButton* save = new QPushButton(QStringLiteral("Save EXR image"), sliderFrame);
   controls->addWidget(save);
+  // Without grids there is no picture to write.
+  const bool anyPicture = _w > 0 && _h > 0;
+  save->setEnabled(anyPicture);
   // Beside "Save EXR image": the other ways out of the window, and back in for settings.
   for (const auto& b : {std::make_pair("Export image...", SLOT(exportImage())),
                         std::make_pair("Save settings...", SLOT(saveSettings())),
                         std::make_pair("Load settings...", SLOT(loadSettings()))}) {
     QPushButton* button = new QPushButton(QString::fromLatin1(b.first), sliderFrame);
     controls->addWidget(button);
+    if (button->text() == QStringLiteral("Export image...")) button->setEnabled(anyPicture);
     connect(button, SIGNAL(clicked()), this, b.second);
   }
   QCheckBox* average = new QCheckBox(QStringLiteral("Scale around mean"), sliderFrame);
@@ -323,7 +327,14 @@ const float* KalvoWidget::exactImage() {
   return _pix.get();
 }
 
+bool KalvoWidget::refusedAsEmpty(const QString& title) {
+  if (_w > 0 && _h > 0) return false;
+  reportFailure(title, _path + " has no decomposition: there is no picture to write");
+  return true;
+}
+
 void KalvoWidget::saveExrImage() {
+  if (refusedAsEmpty(QStringLiteral("Save EXR image"))) return;
   QFileDialog dialog(nullptr, QStringLiteral("Save exr image."), QStringLiteral("."),
                      QStringLiteral("EXR files (*.exr)"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -375,6 +386,7 @@ bool KalvoWidget::writeSidecar(const QString& picture) {
 }
 
 void KalvoWidget::exportImage() {
+  if (refusedAsEmpty(QStringLiteral("Export image"))) return;
   QString name;
   ExportOptions options;
   if (!AskExportFile(nullptr, name, options)) return;

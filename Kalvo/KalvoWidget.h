@@ -82,6 +82,8 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   // Writes the sidecar of `picture`; reports a failure and returns false.
   bool writeSidecar(const QString& picture);
   void reportFailure(const QString& title, const std::string& message);
+  // True, after saying so under `title`, when the folder held no grids: there is no picture.
+  bool refusedAsEmpty(const QString& title);
 
   std::vector<std::unique_ptr<const float[]>> _eigen_vectors;
   std::vector<std::pair<float, float>> _ranges;

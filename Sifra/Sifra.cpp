@@ -1,6 +1,7 @@
 // Sifra, the decomposer: Sifra [options] [--] <picture> [<number of modes>] [Linear|linear]
 #include <Magick++.h>
 #include <malloc.h>
+#include <signal.h>
 
 #include <iostream>
 
@@ -8,7 +9,23 @@
 #include "SifraCommandLine.h"
 #include "SifraJob.h"
 
+namespace {
+
+// Standard output carries only progress: when its reader has gone (Sifra ... | head -1) the
+// run goes on, and the loss is said once at the end.
+void ReportLostOutput() {
+  std::cout.flush();
+  if (std::cout.good()) return;
+  std::cerr << "Sifra: warning: standard output could not be written (its reader may have "
+               "closed it); the lines after that point are lost, the run went on"
+            << std::endl;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // A closed standard output gives failed writes instead of ending the process mid-run.
+  signal(SIGPIPE, SIG_IGN);
   // A division by zero or an invalid operation anywhere in the run ends the process.
   EnableFpTraps();
   // Blocks above the allocator's initial threshold (128 KiB) keep coming straight from the
@@ -35,7 +52,11 @@ int main(int argc, char** argv) {
       break;
   }
   if (!Command.Warning.empty()) std::cerr << "Sifra: warning: " << Command.Warning << std::endl;
-  if (RunJob(Command.Settings) == JobResult::Failed) return 1;
+  for (const std::string& W : Command.WordWarnings) std::cerr << "Sifra: warning: " << W << "\n";
+  std::cerr.flush();
+  const JobResult Result = RunJob(Command.Settings);
+  ReportLostOutput();
+  if (Result == JobResult::Failed) return 1;
   // The exit status of a completed run is 255, unless the caller asked for 0.
   return Command.ExitZero ? 0 : -1;
 }

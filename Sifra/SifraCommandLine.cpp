@@ -141,6 +141,7 @@ SifraCommand ReadSifraCommandLine(int argc, const char* const* argv) {
   Settings.FileName = Words.FileName;
   Settings.NumModes = Words.NumModes;
   Command.Warning = Words.CountWarning;
+  Command.WordWarnings = Words.WordWarnings;
   Settings.LogDomain = IsLogDomain(Words.DomainWord);
   return Command;
 }

@@ -4,6 +4,7 @@
 #define SIFRA_COMMAND_LINE_H
 
 #include <string>
+#include <vector>
 
 #include "SifraJob.h"
 
@@ -14,6 +15,7 @@ struct SifraCommand {
   bool ExitZero = false;  // --exit-zero: a completed run exits 0 instead of 255
   std::string Refusal;    // for Refused: what is wrong, naming the word
   std::string Warning;    // for Run: a mode count word read as something else ("" for none)
+  std::vector<std::string> WordWarnings;  // for Run: words ignored or not taken as they look
 };
 
 // The usage text, ending with a newline.

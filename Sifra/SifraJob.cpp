@@ -11,12 +11,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "ExitCleanup.h"
 #include "FitErrors.h"
 #include "ImageReading.h"
+#include "InputFileKind.h"
 #include "MemoryNeeds.h"
 #include "ModeCount.h"
 #include "PhotoMetadata.h"
+#include "PictureChecks.h"
 #include "RunRecord.h"
+#include "ThreadStart.h"
 
 namespace {
 
@@ -58,6 +62,12 @@ std::string PhotoMetadataBytes(const std::string& fileName) {
 JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles& Output,
                    int& Width, int& Height) {
   const auto Start = std::chrono::steady_clock::now();
+  // A FIFO would block the image library for ever, a device feed it without end.
+  const std::string NotAFile = NotAFileReason(Settings.FileName);
+  if (!NotAFile.empty()) {
+    ReportPictureLoadError(Settings.FileName, NotAFile);
+    return Fail(Output);
+  }
   if (!Output.PrepareFolder()) return Fail(Output);
 
   // A picture whose decomposition cannot fit is refused before it is even decoded.
@@ -121,7 +131,15 @@ JobResult RunJob(const JobSettings& Settings) {
   const ThreadCount Threads = JobThreads(Settings.Threads);
   // The image library's own loops, in reading the picture, keep to the count as well.
   Magick::ResourceLimits::thread(static_cast<MagickCore::MagickSizeType>(Threads.Value()));
+  // Before anything is made: the runtime would end the process at its first parallel region.
+  const std::string NoTeam = ThreadStartRefusal(Threads.Value(), TryStartThreads(Threads.Value()));
+  if (!NoTeam.empty()) {
+    std::cerr << "Sifra: " << NoTeam << "." << std::endl;
+    return JobResult::Failed;
+  }
   OutputFiles Output(Settings.Layout);
+  // The sparse library ends the process itself on a fatal report.
+  const CleanupOnExit ExitGuard(Output);
   int Width = 0, Height = 0;
   try {
     return RunSteps(Settings, Threads, Output, Width, Height);

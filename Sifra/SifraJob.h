@@ -23,7 +23,8 @@ struct JobSettings {
 // The whole job. A chosen folder is created first; the picture is read; the earlier run's
 // record is removed; the three ratio grids are written, then the decomposition run's mode files,
 // then the record. Failed when the folder cannot be made or written, the picture is unusable or
-// a file cannot be written or removed, and also when the mode count is above LargestModeCount
+// a file cannot be written or removed, when the picture is a FIFO, device or socket (refused
+// before anything is opened or made), and also when the mode count is above LargestModeCount
 // (refused before anything is done), when the picture's decomposition would need more than the
 // machine's physical memory (refused before the picture is decoded), when memory runs out, or
 // when an envelope fit has no constraint: the reason has been printed, and the files this run

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "FpTraps.h"
@@ -34,6 +37,31 @@ void ReportAllocationFailure(const std::string& inName, const std::string& outNa
           : std::string("the image library cannot hold it (") + e.what() + ")";
   std::cerr << "Cannot make the picture \"" << outName << "\" of " << W << " x " << H << " from \""
             << inName << "\": " << reason << "." << std::endl;
+}
+
+// True when the names a and b lead to one file: the same file when both exist (hard links
+// included), otherwise the same path once "." , ".." and symbolic links are resolved.
+bool SameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  const fs::path pa = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  const fs::path pb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return !ec && pa == pb;
+}
+
+// The dump's text, written at once so that a failed write is seen with its reason; a dump that
+// is not whole does not stay.
+void WriteDump(std::ofstream& dump, const std::string& text) {
+  errno = 0;
+  dump << text;
+  dump.close();
+  if (!dump.fail()) return;
+  const int reason = errno;
+  std::remove(kDumpName);
+  std::cerr << "Cannot write the row dump \"" << kDumpName << "\""
+            << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string())
+            << "; the picture is made without it." << std::endl;
 }
 
 struct PatternValues {
@@ -87,6 +115,12 @@ int RowPickCopy(int argc, const PattroArgs& args) {
   ReadName(argc, args, 1, inName);
   if (!ReadInt(argc, args, 2, "row index", y)) return 1;
   ReadName(argc, args, 3, outName);
+  // The picture would replace the dump written just before it.
+  if (!outName.empty() && SameFile(outName, kDumpName)) {
+    std::cerr << "Cannot write the picture \"" << outName << "\": it is the row dump \""
+              << kDumpName << "\"; choose another name." << std::endl;
+    return 1;
+  }
 
   Magick::Image in;
   if (!LoadPicture(inName, in)) return 1;
@@ -110,15 +144,16 @@ int RowPickCopy(int argc, const PattroArgs& args) {
                 << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())
                 << "; the picture is made without it (run Pattro in a folder that holds output/)."
                 << std::endl;
+    std::ostringstream sums;
     for (std::size_t x = 0; x < W; ++x) {
       const double r = QuantumToFraction(row[x].red);
       const double g = QuantumToFraction(row[x].green);
       const double b = QuantumToFraction(row[x].blue);
       const double s = std::pow(r, 2.2) + std::pow(g, 2.2) + std::pow(b, 2.2);
-      if (dump) dump << s << '\n';
+      if (dumping) sums << s << '\n';
       SetColumnGrey(out, x, std::pow(s, kInverseGamma));
     }
-    dump.close();
+    if (dumping) WriteDump(dump, sums.str());
     if (SavePicture(out, outName)) return 0;
   } catch (const std::exception& e) {
     ReportAllocationFailure(inName, outName, W, H, e);

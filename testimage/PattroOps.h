@@ -9,7 +9,9 @@
 // Values: input picture, row index y, output picture. Writes "output/dumprow.txt" (one linear
 // luminance sum r^2.2 + g^2.2 + b^2.2 per column of row y, when the file can be created) and a
 // picture of vertical stripes holding those sums gamma-encoded with 2.2. A row outside the
-// picture is refused before anything is written.
+// picture, and an output that is the dump itself, are refused before anything is written. A
+// dump that cannot be written whole (a full disk) is said on standard error and removed; the
+// picture is made all the same.
 int RowPickCopy(int argc, const PattroArgs& args);
 
 // Values: W, H, A (10), B (20), C (1), D (1). Write "Im1.exr", image row 0 at the bottom.

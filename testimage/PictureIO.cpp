@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "FpTraps.h"
+#include "InputFileKind.h"
+#include "MagickFileName.h"
 #include "PictureChecks.h"
 #include "UprightPicture.h"
 #include "WorkingSpace.h"
@@ -45,6 +47,11 @@ std::string WriteFailure(const std::string& name, const std::exception& e) {
 }  // namespace
 
 bool LoadPicture(const std::string& name, Magick::Image& picture) {
+  const std::string notAFile = NotAFileReason(name);
+  if (!notAFile.empty()) {
+    ReportPictureLoadError(name, notAFile);
+    return false;
+  }
   const ScopedFpTraps traps(0);
   // "Error loading" alone does not say whether the file is missing, damaged or of an unknown
   // format: the library's reason follows on standard error, as Sifra gives it.
@@ -77,7 +84,7 @@ bool SavePicture(Magick::Image& picture, const std::string& name) {
   const ScopedFpTraps traps(0);
   const bool existed = IsFile(name);
   try {
-    picture.write(name);
+    picture.write(LiteralMagickName(name));
   } catch (const Magick::Warning& w) {
     // The picture was written; the warning is worth showing but is not a failure.
     std::cerr << w.what() << std::endl;

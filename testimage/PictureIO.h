@@ -19,12 +19,13 @@
 // pictures without a profile or with an sRGB one keep their values) and turns it upright by its
 // EXIF orientation, as the decomposer reads pictures. When it cannot be read, or is empty or not
 // a valid image, prints "Error loading " and the name on standard output and returns false; so
-// for a float picture (PFM, EXR) holding a NaN or an infinity, with the value on standard error.
+// for a float picture (PFM, EXR) holding a NaN or an infinity, with the value on standard error,
+// and for a FIFO, device or socket, which is refused before the library opens it.
 bool LoadPicture(const std::string& name, Magick::Image& picture);
 
-// Writes picture under name, the format chosen by the library from the name. On failure (an
-// empty name included) a message naming the file and the reason goes to standard error, a file
-// the failed write created is removed, and the result is false.
+// Writes picture under name, as given ("%d" in it stays), the format chosen by the library from
+// the name. On failure (an empty name included) a message naming the file and the reason goes
+// to standard error, a file the failed write created is removed, and the result is false.
 bool SavePicture(Magick::Image& picture, const std::string& name);
 
 // A width x height picture filled with white (1, 1, 1).

@@ -59,6 +59,7 @@ class KalvoProgram : public ::testing::Test {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
       }
+      if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
       if (chdir(dir_.c_str()) != 0) _exit(100);
       if (!std::freopen(out_.c_str(), "w", stdout) || !std::freopen(err_.c_str(), "w", stderr))
         _exit(101);
@@ -125,6 +126,7 @@ class KalvoProgram : public ::testing::Test {
 
   std::string out_, err_;
   bool noDisplay_ = false;  // Kalvo starts without DISPLAY and WAYLAND_DISPLAY
+  std::string display_;     // when set, the DISPLAY Kalvo starts with
   std::optional<TempFolder> folder_;
   std::string dir_;
   bool stillUp_ = false;
@@ -209,6 +211,56 @@ TEST_F(KalvoProgram, ARefusedFolderNeedsNoDisplay) {
   EXPECT_EQ(sizes.out, "Reading images.\nException never handled: incompatible sizes\n");
   EXPECT_EQ(sizes.err,
             dir_ + "/RbyL.bin is 6 x 8 but " + dir_ + "/BbyL.bin is 6 x 9 (rows x columns).\n");
+}
+
+// Without an X server the window is refused with a message before Qt could abort (SIGABRT):
+// whether the window was asked for by default, by an empty -o, or with a display that is gone.
+TEST_F(KalvoProgram, NoDisplayIsRefusedWithAMessage) {
+  WriteDecomposition(2);
+  const std::string refusal = "Kalvo: no display: use -o FILE to apply without a window\n";
+  noDisplay_ = true;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-p", dir_}, {"-p", dir_, "-o", ""}}) {
+    const Outcome run = Run(args);
+    EXPECT_EQ(run.status, 1) << args.size();
+    EXPECT_EQ(run.err, refusal);
+  }
+  noDisplay_ = false;
+  display_ = ":4093";
+  const Outcome gone = Run({"-p", dir_});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(gone.err, refusal);
+}
+
+// A headless run whose standard output has no reader (Kalvo -o ... | head -1) writes both of
+// its files and says once that its lines were lost, instead of dying of SIGPIPE between them.
+TEST_F(KalvoProgram, AClosedStandardOutputEndsNoHeadlessRun) {
+  WriteDecomposition(2);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  close(pipeEnds[0]);
+  const std::string errFile = dir_ + "/stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0 || !std::freopen(errFile.c_str(), "w", stderr)) _exit(101);
+    dup2(pipeEnds[1], 1);
+    execl(KALVO_BIN, "Kalvo", "-p", ".", "-o", "k.png", "--save-settings", "k.kalvo",
+          static_cast<char*>(nullptr));
+    _exit(102);
+  }
+  close(pipeEnds[1]);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  const std::string lost =
+      "Kalvo: warning: standard output could not be written (its reader may have closed it); "
+      "the lines after that point are lost, the run went on\n";
+  const std::string err = ReadFile(errFile);
+  ASSERT_GE(err.size(), lost.size()) << err;
+  EXPECT_EQ(err.substr(err.size() - lost.size()), lost) << "said once, at the end";
+  EXPECT_FALSE(ReadFile(dir_ + "/k.png").empty());
+  EXPECT_FALSE(ReadFile(dir_ + "/k.kalvo").empty());
 }
 
 TEST_F(KalvoProgram, IncompatibleSizesNameBothFilesOnStandardError) {

@@ -197,6 +197,27 @@ class WindowExportTest : public QObject {
     QCOMPARE(Sliders(w)[2]->valueField->text(), QString("1.75"));
   }
 
+  // A folder without grids has no picture: the two buttons that write one are off, and the
+  // slots refuse with a message instead of handing an empty picture to the encoders.
+  void anEmptyFolderHasNothingToWrite() {
+    const QString empty = File("empty");
+    QVERIFY(QDir().mkpath(empty));
+    KalvoWidget w(empty.toStdString());
+    QVERIFY(!Button(w, "Save EXR image")->isEnabled());
+    QVERIFY(!Button(w, "Export image...")->isEnabled());
+    QVERIFY(Button(w, "Load settings...")->isEnabled());
+    for (const char* slot : {"saveExrImage", "exportImage"}) {
+      ModalDriver driver(File("never.exr"));
+      QMetaObject::invokeMethod(&w, slot);
+      QCOMPARE(driver.dialogs, 0);
+      QCOMPARE(driver.messages.size(), 1);
+      QVERIFY2(driver.messages[0].contains(empty + " has no decomposition"),
+               qPrintable(driver.messages[0]));
+    }
+    QCOMPARE(QDir(empty).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
+    QVERIFY(!QFile::exists(File("never.exr")));
+  }
+
   void failuresAreReportedAndLeaveNoFile() {
     KalvoWidget w(_data.toStdString());
     const QString bad = File("no folder/x.png");

@@ -1,9 +1,12 @@
 // Pattro on hostile pictures, each in a working folder of its own: pictures as cameras and
 // editors write them (XMP metadata, SVG, CMYK, CIELab, a float file with a NaN), a file whose
-// header announces more than the image library may hold, and an output it cannot write.
+// header announces more than the image library may hold, a FIFO or a device in place of a
+// picture, an output it cannot write, an output that is the row dump or holds a "%d", and a
+// row dump on a full disk.
 // Labelled "hostile" as well, so that the sanitizer build runs this table on its programs.
 #include <Magick++.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -112,6 +115,48 @@ TEST(PattroHostile, EachPictureEndsWithItsStatusMessageAndFiles) {
        "Cannot write the picture \"x.xyz\": no picture format is known for the extension "
        "\".xyz\".\n",
        {}},
+      {"FIFO as the picture (no writer: reading it would block for ever)",
+       [] { return ::mkfifo("in.fifo", 0600) == 0 ? std::string("in.fifo") : std::string(); },
+       {"0", "x.png"},
+       {},
+       1,
+       "Cannot read the picture \"in.fifo\": it is a FIFO (named pipe), not a file\n",
+       {},
+       "Error loading in.fifo\n"},
+      {"a device as the picture",
+       [] { return std::string("/dev/zero"); },
+       {"0", "x.png"},
+       {},
+       1,
+       "Cannot read the picture \"/dev/zero\": it is a character device, not a file\n",
+       {},
+       "Error loading /dev/zero\n"},
+      {"output that is the row dump, by two names",
+       [] { return hostile::RoseWithXmp("in.png"); },
+       {"20", "./output//dumprow.txt"},
+       {},
+       1,
+       "Cannot write the picture \"./output//dumprow.txt\": it is the row dump "
+       "\"output/dumprow.txt\"; choose another name.\n",
+       {}},
+      {"output named with %d, written as given",
+       [] { return hostile::RoseWithXmp("in.png"); },
+       {"20", "x%d.png"},
+       {},
+       0,
+       "",
+       {"output/dumprow.txt", "x%d.png"}},
+      {"row dump on a full disk (/dev/full): said, and not left half-written",
+       [] {
+         std::filesystem::create_symlink("/dev/full", "output/dumprow.txt");
+         return hostile::RoseWithXmp("in.png");
+       },
+       {"20", "x.png"},
+       {},
+       0,
+       "Cannot write the row dump \"output/dumprow.txt\": No space left on device; the "
+       "picture is made without it.\n",
+       {"x.png"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

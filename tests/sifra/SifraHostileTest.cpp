@@ -4,7 +4,11 @@
 // that are not counts. Each ends with the expected status and message, and leaves either a
 // complete decomposition or nothing. Labelled "hostile" as well, so that the sanitizer build runs
 // this table on its programs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,7 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "CompRow_Mat_double.h"
+#include "ExitCleanup.h"
+#include "Gridel.h"
 #include "HostilePictures.h"
+#include "ILUPreconditioner_double.h"
 #include "MemoryNeeds.h"
 #include "RunProgram.h"
 #include "SifraTestSupport.h"
@@ -195,6 +203,45 @@ TEST_F(SifraHostile, EachInputEndsWithItsStatusMessageAndFiles) {
        "whole number here; 1 mode is used\n",
        false,
        Decomposition(1)},
+      {"FIFO as the picture (no writer: reading it would block for ever)",
+       [](const WorkFolder& D) {
+         EXPECT_EQ(::mkfifo(D.File("in.fifo").c_str(), 0600), 0);
+         return D.File("in.fifo");
+       },
+       {"1"},
+       1,
+       "Cannot read the picture \"in.fifo\": it is a FIFO (named pipe), not a file\n",
+       false,
+       {}},
+      {"a link to a device as the picture",
+       [](const WorkFolder& D) {
+         fs::create_symlink("/dev/zero", D.File("zero.png"));
+         return D.File("zero.png");
+       },
+       {"1"},
+       1,
+       "Cannot read the picture \"zero.png\": it is a character device, not a file\n",
+       false,
+       {}},
+      {"Linear without a count",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
+       {"Linear"},
+       255,
+       "Sifra: warning: the mode count \"Linear\" is not a whole number; 1 mode is used\n"
+       "Sifra: warning: the word \"Linear\" stands where the mode count belongs, so it does "
+       "not choose the domain: the log domain is used (the domain word comes after the "
+       "count)\n",
+       false,
+       Decomposition(1)},
+      {"LINEAR and a fourth word",
+       [](const WorkFolder& D) { return hostile::RoseWithXmp(D.File("in.png")); },
+       {"1", "LINEAR", "now"},
+       255,
+       "Sifra: warning: the domain word \"LINEAR\" is neither Linear nor linear: the log "
+       "domain is used\n"
+       "Sifra: warning: the word \"now\" is ignored: nothing is read after the domain word\n",
+       false,
+       Decomposition(1)},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -254,6 +301,89 @@ TEST_F(SifraHostile, RunningOutOfMemoryIsReportedAndLeavesNothing) {
   // The ratio grids were written before the decomposition ran out.
   EXPECT_NE(R.Out.find("Writing ./output/BinData/BbyL.bin of size 2000 x 3000"), std::string::npos);
   EXPECT_TRUE(FilesIn(Dir.Path() / "output/BinData").empty());
+}
+
+// Standard output whose reader has gone (Sifra ... | head -1) ends nothing: the run completes,
+// and the lost lines are said once on standard error.
+TEST_F(SifraHostile, AClosedStandardOutputIsSaidOnceAndTheRunCompletes) {
+  WorkFolder Dir;
+  Dir.MakeOutputFolder();
+  hostile::RoseWithXmp(Dir.File("in.png"));
+  int Pipe[2];
+  ASSERT_EQ(::pipe(Pipe), 0);
+  ::close(Pipe[0]);  // no reader from the start
+  const std::string ErrFile = (Dir.Path() / "stderr.txt").string();
+  const pid_t Pid = ::fork();
+  if (Pid == 0) {
+    const int Err = ::open(ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (Err < 0 || ::chdir(Dir.Path().c_str()) != 0) ::_exit(120);
+    ::dup2(Pipe[1], 1);
+    ::dup2(Err, 2);
+    ::execl(Sifra.c_str(), Sifra.c_str(), "in.png", "2", static_cast<char*>(nullptr));
+    ::_exit(121);
+  }
+  ::close(Pipe[1]);
+  int WaitStatus = 0;
+  ASSERT_EQ(::waitpid(Pid, &WaitStatus, 0), Pid);
+  ASSERT_TRUE(WIFEXITED(WaitStatus)) << "ended by signal " << WTERMSIG(WaitStatus);
+  EXPECT_EQ(WEXITSTATUS(WaitStatus), 255);
+  EXPECT_EQ(ReadFile(ErrFile),
+            "Sifra: warning: standard output could not be written (its reader may have closed "
+            "it); the lines after that point are lost, the run went on\n");
+  EXPECT_EQ(FilesIn(Dir.Path() / "output/BinData"), Decomposition(2));
+}
+
+// The sparse library ends the process itself on a fatal report (here the zero pivot of a real
+// factorisation): its message and status 1 stay, and what the run wrote before is gone.
+TEST_F(SifraHostile, ASparseLibraryExitRemovesWhatTheRunWrote) {
+  WorkFolder Dir;
+  const fs::path Folder = Dir.Path() / "made" / "d";
+  const auto RunUntilTheLibraryEnds = [&] {
+    OutputFiles Output(OutputLayout::ChosenFolder(Folder.string()));
+    if (!Output.PrepareFolder() || !Output.WriteGrid(Gridel(2, 3), Output.Layout().ModeFile(0)))
+      std::_Exit(7);
+    const CleanupOnExit Guard(Output);
+    // [[1, 1], [1, 1]]: the second pivot is 1 - 1 x 1 = 0.
+    double Values[] = {1, 1, 1, 1};
+    int Columns[] = {0, 1, 0, 1};
+    int Rows[] = {0, 2, 4};
+    const CompRow_ILUPreconditioner_double Factors(
+        CompRow_Mat_double(2, 2, 4, Values, Rows, Columns));
+  };
+  EXPECT_EXIT(RunUntilTheLibraryEnds(), ::testing::ExitedWithCode(1),
+              "^Error in ILU -- zero pivot in row 1\\.\n$");
+  EXPECT_FALSE(fs::exists(Dir.Path() / "made")) << "the folders the run made are gone too";
+}
+
+// A team the system cannot start (here 1024 threads' stacks under a limit on the address
+// space) is refused with both counts before anything is written, instead of the OpenMP
+// runtime ending the process at the first parallel region.
+TEST_F(SifraHostile, ThreadsThatCannotStartAreRefusedBeforeTheRun) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  // 1024 threads' default stacks, and 8 threads with the runtime's stacks set to 200 MiB.
+  const struct {
+    const char* Threads;
+    const char* Stack;
+  } Cases[] = {{"1024", ""}, {"8", "OMP_STACKSIZE=200M"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Threads);
+    WorkFolder Dir;
+    Dir.MakeOutputFolder();
+    hostile::RoseWithXmp(Dir.File("in.png"));
+    const RunResult R =
+        RunIn(Dir.Path(), "/bin/sh",
+              {"-c", std::string("ulimit -v 1000000 && exec env ") + C.Stack + " \"$0\" \"$@\"",
+               Sifra, "-j", C.Threads, "in.png"});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, "");
+    const std::string Start = std::string("Sifra: cannot start ") + C.Threads + " threads: only ";
+    EXPECT_EQ(R.Err.substr(0, Start.size()), Start) << R.Err;
+    EXPECT_NE(R.Err.find(" could run at once ("), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("); use -j "), std::string::npos) << R.Err;
+    EXPECT_TRUE(FilesIn(Dir.Path() / "output/BinData").empty());
+  }
 }
 
 // Metadata changes nothing: the JPEG with XMP gives the files of the same JPEG without it.

@@ -18,6 +18,7 @@
 #include "ILUPreconditioner_double.h"
 #include "SparseTestSupport.h"
 #include "envelope_system.h"
+#include "team_waits.h"
 
 namespace {
 
@@ -104,9 +105,17 @@ TEST(ParallelIluTest, EveryThreadCountGivesTheFactorsOfOneThread) {
     ASSERT_GE(t.rows, 8 * 2048);
     const Factors one = Factor(t, 1);
     ASSERT_EQ(one.lPtr.size(), static_cast<std::size_t>(t.rows) + 1);
-    for (int threads : {2, 3, 8}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads");
-      const Factors many = Factor(t, threads);
+    // A team with one thread slow too: its rows go to the others.
+    struct Team {
+      int threads, slow;
+    } teams[] = {{2, -1}, {3, -1}, {8, -1}, {8, 3}};
+    for (const Team& team : teams) {
+      SCOPED_TRACE(std::to_string(team.threads) + " threads" +
+                   (team.slow >= 0 ? ", one slow" : ""));
+      sparse_detail::slowThreadForTesting.microseconds = 20;
+      sparse_detail::slowThreadForTesting.thread = team.slow;
+      const Factors many = Factor(t, team.threads);
+      sparse_detail::slowThreadForTesting.thread = -1;
       EXPECT_TRUE(SameBytes(many.lPtr, one.lPtr));
       EXPECT_TRUE(SameBytes(many.lCol, one.lCol));
       EXPECT_TRUE(SameBytes(many.lVal, one.lVal));

@@ -4,13 +4,17 @@
 // iteration count and result, on the envelope systems of a real photo crop
 // (extrema as constraints, and random constraints too), stopped by the
 // iteration limit and by convergence; and on entries stored out of row order.
+// The work goes to whichever thread is free, so the same holds when one
+// thread is made slow and when the team has more threads than cores.
 #include <gtest/gtest.h>
 #include <omp.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,9 +27,50 @@
 #include "RealPhoto.h"
 #include "envelope_system.h"
 #include "row_patterns.h"
+#include "team_waits.h"
 #include "triangular_schedule.h"
 
 namespace {
+
+// While it lives, thread `thread` of every team pauses after each step or
+// piece it computes.
+class SlowThread {
+ public:
+  SlowThread(int thread, int microseconds) {
+    sparse_detail::slowThreadForTesting.microseconds = microseconds;
+    sparse_detail::slowThreadForTesting.thread = thread;
+  }
+  ~SlowThread() { sparse_detail::slowThreadForTesting.thread = -1; }
+};
+
+// While it lives, the first `threads` threads of the process's OpenMP pool (and the threads it
+// starts) run on the first two cores the process may use: more threads than cores.
+class OversubscribedTeam {
+ public:
+  explicit OversubscribedTeam(int threads) : saved_(threads) {
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int c = 0, kept = 0; c < CPU_SETSIZE && kept < 2; c++)
+      if (CPU_ISSET(c, &all)) {
+        CPU_SET(c, &two);
+        kept++;
+      }
+#pragma omp parallel num_threads(threads)
+    {
+      sched_getaffinity(0, sizeof(cpu_set_t), &saved_[omp_get_thread_num()]);
+      sched_setaffinity(0, sizeof two, &two);
+    }
+  }
+  ~OversubscribedTeam() {
+#pragma omp parallel num_threads(static_cast <int>(saved_.size()))
+    sched_setaffinity(0, sizeof(cpu_set_t), &saved_[omp_get_thread_num()]);
+  }
+
+ private:
+  std::vector<cpu_set_t> saved_;
+};
 
 struct Outcome {
   int result = 0;
@@ -158,6 +203,38 @@ TEST(ParallelSolveTest, EveryThreadCountGivesTheBytesOfOneThread) {
   }
 }
 
+TEST(ParallelSolveTest, SlowThreadsAndTooFewCoresGiveTheBytesOfOneThread) {
+  const Gridel crop = RoseCrop(5, 41, 128, 128, "rose:[210x138]");
+  const EnvelopeSystem upper = FitSystem(crop, true, 0.0, 1);
+  const EnvelopeSystem logo = BuildEnvelopeSystem("logo:", 128);
+  const Case cases[] = {
+      {"rose: crop, upper, converges", [&] { return upper; }, 100, 1e-2, 0},
+      {"logo: minima, 3 iterations", [&] { return logo; }, 3, 1e-6, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const EnvelopeSystem s = k.system();
+    const Outcome one = Solve(s, 1, k.maxIter, k.tol);
+    struct Team {
+      int threads, slow;
+      bool oversubscribed;
+    } teams[] = {{2, 0, false}, {3, 1, false}, {8, 7, false}, {3, -1, true}, {8, 2, true}};
+    for (const Team& team : teams) {
+      SCOPED_TRACE(std::to_string(team.threads) + " threads, thread " + std::to_string(team.slow) +
+                   " slow" + (team.oversubscribed ? ", on two cores" : ""));
+      const SlowThread slow(team.slow, 40);
+      std::unique_ptr<OversubscribedTeam> confined;
+      if (team.oversubscribed) confined.reset(new OversubscribedTeam(team.threads));
+      const Outcome many = Solve(s, team.threads, k.maxIter, k.tol, true);
+      EXPECT_EQ(many.result, one.result);
+      EXPECT_EQ(many.iterations, one.iterations);
+      EXPECT_EQ(std::memcmp(&many.residual, &one.residual, sizeof(double)), 0);
+      ASSERT_EQ(many.x.size(), one.x.size());
+      EXPECT_EQ(std::memcmp(many.x.data(), one.x.data(), one.x.size() * sizeof(double)), 0);
+    }
+  }
+}
+
 // A random triangular pattern in compressed rows: every row reads up to 6 rows below it (forward)
 // or above it (backward, after its diagonal), near ones and far ones, some rows none at all.
 struct Triangle {
@@ -247,8 +324,21 @@ TEST(ParallelSolveTest, ScheduledTriangularSolvesGiveTheSequentialBytes) {
     } else {
       for (int k = 0; k < n; k++) SolveRow(t, upper, one, k);
     }
-    for (int threads : {2, 3, 8}) {
-      SCOPED_TRACE(std::string(pattern.name) + ", " + std::to_string(threads) + " threads");
+    // The groups go to whichever thread is free: a slow thread, and threads that share cores,
+    // change which thread solves a row.
+    struct Team {
+      int threads, slow;
+      bool oversubscribed;
+    } teams[] = {{2, -1, false}, {3, -1, false}, {8, -1, false},
+                 {3, 0, false},  {8, 5, false},  {8, 1, true}};
+    for (const Team& team : teams) {
+      const int threads = team.threads;
+      SCOPED_TRACE(std::string(pattern.name) + ", " + std::to_string(threads) + " threads" +
+                   (team.slow >= 0 ? ", one slow" : "") +
+                   (team.oversubscribed ? ", on two cores" : ""));
+      const SlowThread slow(team.slow, 20);
+      std::unique_ptr<OversubscribedTeam> confined;
+      if (team.oversubscribed) confined.reset(new OversubscribedTeam(threads));
       sparse_detail::TriangularSchedule schedule(n, t.ptr.data(), t.ind.data(), upper, threads);
       EXPECT_GT(schedule.Lines(), threads);
       if (pattern.pairs) {

@@ -26,6 +26,7 @@
 #include "row_patterns.h"
 #include "spblas.h"
 #include "team_size.h"
+#include "team_waits.h"
 #include "triangular_schedule.h"
 
 namespace {
@@ -74,7 +75,6 @@ void SolveUpperInPlace(const CompRow_ILUPreconditioner_double& M, MV_Vector_doub
           n, 0.0, &z(0) + 1, n, nullptr, n);
 }
 
-using sparse_detail::ShareStart;
 using sparse_detail::TeamSize;
 
 // The rows of A as the parallel product reads them: row k's terms are
@@ -139,23 +139,32 @@ SolveSetup MakeSetupBeside(const ProductRows& A, const CompRow_ILUPreconditioner
 // The iterations of the specialisations below on `threads` threads of one
 // parallel region, entered after iteration 1 has gone through the class
 // operations up to p.q. Each iteration:
-//   p = z + beta p, then q = A p        rows in fixed shares; a row's terms in
-//                                       stored order (coordinates sorted by row)
-//   p.q                                 one thread, ascending
+//   p = z + beta p                      pieces of rows
+//   q = A p  ||  p.q                    pieces of rows; a row's terms in stored
+//                                       order (coordinates sorted by row); p.q
+//                                       on one thread, ascending, following the
+//                                       pieces as they are done
 //   r -= alpha q, z = L^-1 r            one pass in the forward schedule
 //   z = U^-1 z                          backward schedule
 //   r.r and the next r.z  ||  x += alpha p
-// The two sums of the last step are formed by one thread in a single
+// The pieces, and the groups of the triangular solves, go in ascending order
+// to whichever thread is free next; the sums go to the first thread that gets
+// there. The two sums of the last step are formed by one thread in a single
 // ascending pass while the other threads update x; they are the reductions of
 // the single-threaded code in its order. The next r.z is formed before the
 // convergence test instead of after it, which changes nothing but when it is
-// computed; after the last permitted iteration it is not formed at all.
+// computed; after the last permitted iteration it is not formed at all. The
+// threads wait for each other through TeamBarrier, which gives the core back
+// after a brief spin.
 int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, SolveSetup& setup,
                MV_Vector_double& x, MV_Vector_double& r, MV_Vector_double& z, MV_Vector_double& p,
                MV_Vector_double& q, double rho, double pq, double normb, double resid, int threads,
                int& max_iter, double& tol) {
+  using sparse_detail::DelayIfSlow;
+  using sparse_detail::PieceCounter;
   using sparse_detail::RowColumns;
   using sparse_detail::RowPatterns;
+  using sparse_detail::TeamBarrier;
   using sparse_detail::TriangularSchedule;
   const int n = r.size();
   double* const xv = &x(0);
@@ -184,57 +193,107 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   const RowPatterns* const aRows = setup.aRows.get();
   const RowPatterns* const lRows = setup.lRows.get();
   const RowPatterns* const uRows = setup.uRows.get();
-  std::vector<int> rowShare(threads + 1);
-  for (int s = 0; s <= threads; s++) rowShare[s] = ShareStart(n, s, threads);
+  const sparse_detail::RowPieces rowPieces(n, threads);
+  const int pieces = rowPieces.count;
+  // The iteration that has last formed each piece of the product.
+  std::unique_ptr<sparse_detail::Progress[]> productDone(new sparse_detail::Progress[pieces]);
+  // Hands out the pieces, and each single-thread step to the first thread to
+  // ask for it (a pass of one piece).
+  PieceCounter pieceCounter;
+  std::unique_ptr<TeamBarrier> barrier;
 
   ParallelRegion(threads, [&] {
     const int t = omp_get_thread_num();
-    if (omp_get_num_threads() != threads) {
 #pragma omp single
-      {
-        const int given = omp_get_num_threads();
+    {
+      const int given = omp_get_num_threads();
+      if (given != threads) {
         lower.reset(new TriangularSchedule(n, lp, lc, false, given));
         upper.reset(new TriangularSchedule(n, up, uc, true, given));
-        rowShare.resize(given + 1);
-        for (int s = 0; s <= given; s++) rowShare[s] = ShareStart(n, s, given);
       }
+      barrier.reset(new TeamBarrier(given));
     }
-    const int team = lower->Threads();
+    TeamBarrier& wait = *barrier;
+    int pass = 0;
+    // Runs body(first, end) on each piece of rows this thread is handed in a new pass.
+    auto forPieces = [&](auto body) {
+      pieceCounter.Begin(pass);
+      for (int k = pieceCounter.Next(pass, pieces); k < pieces;
+           k = pieceCounter.Next(pass, pieces)) {
+        body(rowPieces.First(k), rowPieces.End(k));
+        DelayIfSlow(t);
+      }
+    };
+    // Whether this thread is the first to ask in a new pass (one claim).
+    auto claimOnce = [&] {
+      pieceCounter.Begin(pass);
+      return pieceCounter.Next(pass, 1) == 0;
+    };
     double rhoNow = rho, rhoPrev = 0.0, residNow = resid;
     for (int i = 1;; i++) {
       if (i > 1) {
         if (rhoPrev == 0.0) break;  // breakdown: beta would divide by zero
         const double beta = rhoNow / rhoPrev;
-#pragma omp for schedule(static)
-        for (int k = 0; k < n; k++) pv[k] = zv[k] + pv[k] * beta;
-        if (as) {
-          for (int k = rowShare[t]; k < rowShare[t + 1]; k++) {
-            double sum = 0.0;
-            const int first = as[k] - ab, end = as[k + 1] - ab;
-            const RowColumns col = aRows->Row(k, first);
-            for (int e = first; e < end; e++) sum += pv[col[e]] * av[e];
-            qv[k] = sum;
+        forPieces([&](int first, int end) {
+          for (int k = first; k < end; k++) pv[k] = zv[k] + pv[k] * beta;
+        });
+        wait.Wait();
+        // q = A p by pieces; p.q follows on the first thread to get here, piece by piece in
+        // ascending order as the pieces are done, computing pieces itself while the next one
+        // to add is not done. Each piece publishes the iteration that has done it.
+        const bool sums = claimOnce();
+        pieceCounter.Begin(pass);
+        auto product = [&](int piece) {
+          const int first = rowPieces.First(piece), end = rowPieces.End(piece);
+          if (as) {
+            for (int k = first; k < end; k++) {
+              double sum = 0.0;
+              const int rowFirst = as[k] - ab, rowEnd = as[k + 1] - ab;
+              const RowColumns col = aRows->Row(k, rowFirst);
+              for (int e = rowFirst; e < rowEnd; e++) sum += pv[col[e]] * av[e];
+              qv[k] = sum;
+            }
+          } else if (piece == 0) {
+            // Rows out of order: the kernel forms the whole product at once.
+            for (int k = 0; k < n; k++) qv[k] = 0.0;
+            CoordProductInto(*A.scattered, p, q);
           }
-        } else if (t == 0) {
-          for (int k = 0; k < n; k++) qv[k] = 0.0;
-          CoordProductInto(*A.scattered, p, q);
-        }
-#pragma omp barrier
-#pragma omp single
-        {
+          DelayIfSlow(t);
+          productDone[piece].Publish(i);
+        };
+        const int productPieces = as ? pieces : 1;
+        if (sums) {
           double sum = 0.0;
-          for (int k = 0; k < n; k++) sum += pv[k] * qv[k];
+          for (int piece = 0; piece < productPieces; piece++) {
+            while (productDone[piece].Peek() < i) {
+              const int other = pieceCounter.Next(pass, productPieces);
+              if (other < productPieces)
+                product(other);
+              else
+                productDone[piece].WaitUntilAtLeast(i);
+            }
+            const int first = as ? rowPieces.First(piece) : 0;
+            const int end = as ? rowPieces.End(piece) : n;
+            for (int k = first; k < end; k++) sum += pv[k] * qv[k];
+          }
           pqShared = sum;
+        } else {
+          for (int piece = pieceCounter.Next(pass, productPieces); piece < productPieces;
+               piece = pieceCounter.Next(pass, productPieces))
+            product(piece);
         }
+        wait.Wait();
       }
       const double pqNow = pqShared;
       if (pqNow == 0.0) break;  // breakdown: alpha would divide by zero
       const double alpha = rhoNow / pqNow;
       const bool last = i >= maxIterations;
 
-      lower->Start(t);
-      upper->Start(t);
-#pragma omp barrier
+      if (t < lower->Threads()) {
+        lower->Start(t);
+        upper->Start(t);
+      }
+      wait.Wait();
       // Row k of the forward substitution needs only r(k) and earlier rows of z.
       lower->Run(t, [&](int k) {
         const double rk = rv[k] - qv[k] * alpha;
@@ -244,7 +303,7 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
         for (int e = lp[k]; e < lp[k + 1]; e++) sum += lv[e] * zv[col[e]];
         zv[k] = rk - sum;
       });
-#pragma omp barrier
+      wait.Wait();
       if (!last) {
         // In place: U's first entry in a row is its diagonal.
         upper->Run(t, [&](int k) {
@@ -254,10 +313,10 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
           for (int e = s + 1; e < up[k + 1]; e++) sum += uv[e] * zv[col[e]];
           zv[k] = (zv[k] - sum) / uv[s];
         });
-#pragma omp barrier
+        wait.Wait();
       }
 
-      if (t == 0) {
+      if (claimOnce()) {
         double rr = 0.0, rz = 0.0;
         if (last) {
           for (int k = 0; k < n; k++) rr += rv[k] * rv[k];
@@ -271,13 +330,10 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
         rrShared = rr;
         rzShared = rz;
       }
-      if (t > 0 || team == 1) {
-        const int workers = team > 1 ? team - 1 : 1;
-        const int w = team > 1 ? t - 1 : 0;
-        const int kEnd = ShareStart(n, w + 1, workers);
-        for (int k = ShareStart(n, w, workers); k < kEnd; k++) xv[k] += pv[k] * alpha;
-      }
-#pragma omp barrier
+      forPieces([&](int first, int end) {
+        for (int k = first; k < end; k++) xv[k] += pv[k] * alpha;
+      });
+      wait.Wait();
       residNow = std::sqrt(rrShared) / normb;
       if (residNow <= tolerance) {
         if (t == 0) {

@@ -1,4 +1,4 @@
-// Lines, chunks, shares and waits of a parallel triangular solve.
+// Lines, chunks, groups and waits of a parallel triangular solve.
 #include "triangular_schedule.h"
 
 namespace sparse_detail {
@@ -22,12 +22,11 @@ const long kPairSlack = 4;
 
 TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bool upper,
                                        int threads)
-    : n_(n),
-      threads_(threads),
-      upper_(upper),
-      steps_(threads),
-      progress_(new Progress<int>[threads]) {
-  if (n <= 0) return;
+    : n_(n), threads_(threads), upper_(upper), groupBegin_(1, 0) {
+  if (n <= 0) {
+    progress_.reset(new Progress[1]);
+    return;
+  }
   // Position of row k in the sequential order.
   auto position = [&](int k) { return upper ? n - 1 - k : k; };
   long band = 0;
@@ -92,11 +91,11 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
   lag_ = perGroup == 2 ? static_cast<int>(lag) : 0;
   const long stepsPerGroup = (line + (perGroup - 1) * lag + chunk - 1) / chunk;
 
-  auto ownerOf = [&](long group) { return static_cast<int>(group % threads); };
   const long groupRows = line * perGroup;
-  // The step of the row at sequential position d, of the group `group` that
-  // starts at groupStart or of one before: the group it is found in is left
-  // in `group`. Rows read are mostly in the group just before.
+  // The step (its number in its group) of the row at sequential position d,
+  // of the group `group` that starts at groupStart or of one before: the
+  // group it is found in is left in `group`. Rows read are mostly in the group
+  // just before.
   auto stepBefore = [&](long d, long& group, long groupStart) {
     if (d < groupStart - 2 * groupRows) {
       group = d / groupRows;
@@ -108,18 +107,22 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
     }
     const long inGroup = d - groupStart;
     const long h = inGroup >= line ? 1 : 0;
-    return static_cast<int>(group * stepsPerGroup + (inGroup - h * line + h * lag) / chunk);
+    return static_cast<int>((inGroup - h * line + h * lag) / chunk);
   };
 
-  // The steps in sequential order; a thread's waits are kept only when they
-  // ask for more than it has already waited for.
-  std::vector<int> waited(static_cast<std::size_t>(threads) * threads, 0);
-  std::vector<int> need(threads);
+  // The steps in sequential order; a group's waits are kept only when they
+  // ask for more than its earlier steps have waited for: for each group read,
+  // `need` holds the steps that the present step needs done, `waited` those
+  // already waited for (both by group, `read` listing the groups in them).
   const long groups = (lines_ + perGroup - 1) / perGroup;
+  groups_ = static_cast<int>(groups);
+  progress_.reset(new Progress[groups]);
+  std::vector<int> need(groups, 0), waited(groups, 0), read, readByGroup;
   for (long g = 0; g < groups; g++) {
-    const int t = ownerOf(g);
+    for (int u : readByGroup) waited[u] = 0;
+    readByGroup.clear();
     for (long j = 0; j < stepsPerGroup; j++) {
-      Step step{static_cast<int>(g * stepsPerGroup + j), {0, 0}, {0, 0}, {0, 0}, 0, 0};
+      Step step{static_cast<int>(j), {0, 0}, {0, 0}, {0, 0}, 0, 0};
       bool empty = true;
       for (int h = 0; h < perGroup; h++) {
         const long lineStart = (g * perGroup + h) * line;
@@ -134,7 +137,6 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
         empty = empty && lo == hi;
       }
       if (empty) continue;
-      for (int u = 0; u < threads; u++) need[u] = 0;
       for (int h = 0; h < perGroup; h++)
         for (long s = step.lo[h]; s < step.hi[h]; s++) {
           const int k = upper ? static_cast<int>(n - 1 - s) : static_cast<int>(s);
@@ -143,22 +145,26 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
             // Rows of the step's own group come first in its own order.
             if (d >= g * groupRows) continue;
             long group = g - 1;
-            const int read = stepBefore(d, group, (g - 1) * groupRows);
-            const int u = ownerOf(group);
-            if (u != t && read + 1 > need[u]) need[u] = read + 1;
+            const int stepRead = stepBefore(d, group, (g - 1) * groupRows);
+            const int u = static_cast<int>(group);
+            if (need[u] == 0) read.push_back(u);
+            if (stepRead + 1 > need[u]) need[u] = stepRead + 1;
           }
         }
       step.waitBegin = static_cast<int>(waits_.size());
-      for (int u = 0; u < threads; u++) {
-        int& already = waited[static_cast<std::size_t>(t) * threads + u];
-        if (need[u] > already) {
+      for (int u : read) {
+        if (waited[u] == 0) readByGroup.push_back(u);
+        if (need[u] > waited[u]) {
           waits_.push_back({u, need[u]});
-          already = need[u];
+          waited[u] = need[u];
         }
+        need[u] = 0;
       }
+      read.clear();
       step.waitEnd = static_cast<int>(waits_.size());
-      steps_[t].push_back(step);
+      steps_.push_back(step);
     }
+    groupBegin_.push_back(static_cast<int>(steps_.size()));
   }
 }
 

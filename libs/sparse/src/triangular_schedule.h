@@ -5,17 +5,20 @@
 // rows, the distance between a row and the farthest row it reads, and each
 // line into chunks of consecutive rows. On a 2-D stencil numbered row by row a
 // line is about one picture row, and a row reads only its own line and the
-// line before, a few rows past its own position there. The lines go to the
-// threads in pairs, in turn, so that the threads form a pipeline: while one
-// solves a pair, the next follows a couple of chunks behind on the following
-// pair. Within a pair a thread solves a row of each line in turn, the second
-// line a few rows behind the first, so that two independent sums are in
-// flight (a row's sum waits for the row before it). A step waits only for the
-// owners of the rows it reads, and only until they have completed the step
-// holding that row (each thread publishes how far it has come in the
-// sequential order of steps); since every thread runs its steps in that order
-// and a step reads only earlier ones, the earliest unfinished step can always
-// run.
+// line before, a few rows past its own position there. The lines are taken in
+// pairs (groups), and each group goes, in the sequential order, to whichever
+// thread of the team is free next, so that the threads form a pipeline: while
+// one solves a group, the next follows a couple of chunks behind on the
+// following group. A thread that is slow, or that the system has taken off its
+// core, holds back only the group it has started: the next free thread takes
+// the group after. Within a group a thread solves a row of each line in turn,
+// the second line a few rows behind the first, so that two independent sums
+// are in flight (a row's sum waits for the row before it). A step (a chunk of
+// each line of a group) waits only for the groups whose rows it reads, and
+// only until they have completed the step holding that row (each group
+// publishes how many of its steps are done). The groups are handed out in the
+// sequential order and a step reads only earlier steps, so the earliest
+// unfinished step can always run.
 //
 // Every row is solved by one thread with the operations of the sequential
 // solve, so the solution is bit for bit the sequential one whatever the timing;
@@ -26,7 +29,7 @@
 #include <memory>
 #include <vector>
 
-#include "spin_wait.h"
+#include "team_waits.h"
 
 namespace sparse_detail {
 
@@ -42,53 +45,65 @@ class TriangularSchedule {
   // Rows the second line of a pair runs behind the first; 0 without pairs.
   int PairLag() const { return lag_; }
 
-  // Before a solve: thread t marks that it has done nothing yet. A barrier
-  // must separate every thread's Start from any thread's Run.
-  void Start(int t) { progress_[t].done.store(0, std::memory_order_relaxed); }
+  // Before a solve: thread t (of Threads()) clears its share of the groups'
+  // progress. A barrier must separate every thread's Start from any thread's
+  // Run.
+  void Start(int t) {
+    if (t == 0) next_.Reset();
+    for (int g = t; g < groups_; g += threads_) progress_[g].Reset();
+  }
 
-  // Thread t of the team runs row(k) for each row of its share, each step in
-  // the order of the sequential solve. The solve is complete once every thread
-  // has returned (a barrier after Run).
+  // Thread t of the team runs row(k) for each row of the groups it is handed,
+  // each group's steps in the order of the sequential solve. The solve is
+  // complete once every thread has returned (a barrier after Run).
   template <class RowOp>
   void Run(int t, RowOp row) {
-    // The progress of every other thread last seen: a wait already met by
-    // what was seen needs no look at the other thread's counter. The thread's
-    // own, so that no other thread's writes share its cache lines.
-    std::vector<int> seen(threads_, 0);
-    for (const Step& step : steps_[t]) {
-      for (int w = step.waitBegin; w < step.waitEnd; w++) {
-        const Wait& wait = waits_[w];
-        if (seen[wait.thread] < wait.done)
-          seen[wait.thread] = WaitUntilAtLeast(progress_[wait.thread].done, wait.done);
-      }
-      // The rows of the step's two lines in turn, each line's in the
-      // sequential order; the second line may be empty.
-      for (int i = 0; i < chunk_; i++)
-        for (int h = 0; h < 2; h++) {
-          const int s = step.base[h] + i;
-          if (s >= step.lo[h] && s < step.hi[h]) row(upper_ ? n_ - 1 - s : s);
+    for (int g = next_.Take(); g < groups_; g = next_.Take()) {
+      for (int j = groupBegin_[g]; j < groupBegin_[g + 1]; j++) {
+        const Step& step = steps_[j];
+        for (int w = step.waitBegin; w < step.waitEnd; w++) {
+          const Wait& wait = waits_[w];
+          progress_[wait.group].WaitUntilAtLeast(wait.done);
         }
-      progress_[t].done.store(step.chunk + 1, std::memory_order_release);
+        // The rows of the step's two lines in turn, each line's in the
+        // sequential order; the second line may be empty.
+        for (int i = 0; i < chunk_; i++)
+          for (int h = 0; h < 2; h++) {
+            const int s = step.base[h] + i;
+            if (s >= step.lo[h] && s < step.hi[h]) row(upper_ ? n_ - 1 - s : s);
+          }
+        DelayIfSlow(t);
+        progress_[g].Publish(step.number + 1);
+      }
     }
   }
 
  private:
-  // One chunk of each line of a group (one or two lines), after the waits
-  // waits_[waitBegin .. waitEnd - 1]: of line h the rows at the sequential
-  // positions lo[h] .. hi[h] - 1, position base[h] + i solved in turn i.
+  // One chunk of each line of a group (one or two lines), its `number` in the
+  // group, after the waits waits_[waitBegin .. waitEnd - 1]: of line h the
+  // rows at the sequential positions lo[h] .. hi[h] - 1, position base[h] + i
+  // solved in turn i.
   struct Step {
-    int chunk, base[2], lo[2], hi[2], waitBegin, waitEnd;
+    int number, base[2], lo[2], hi[2], waitBegin, waitEnd;
   };
-  // Until thread `thread` has completed the steps before step `done` of the
-  // sequential order.
+  // Until group `group` has completed its steps before step `done`.
   struct Wait {
-    int thread, done;
+    int group, done;
   };
-  int n_, chunk_ = 1, threads_, lines_ = 0, lag_ = 0;
+  // The next group to hand out, alone on its cache line.
+  struct alignas(64) NextGroup {
+    std::atomic<int> value{0};
+    void Reset() { value.store(0, std::memory_order_relaxed); }
+    int Take() { return value.fetch_add(1, std::memory_order_relaxed); }
+  };
+  int n_, chunk_ = 1, threads_, lines_ = 0, lag_ = 0, groups_ = 0;
   bool upper_;
-  std::vector<std::vector<Step>> steps_;
+  // The steps of group g are steps_[groupBegin_[g] .. groupBegin_[g + 1] - 1].
+  std::vector<Step> steps_;
+  std::vector<int> groupBegin_;
   std::vector<Wait> waits_;
-  std::unique_ptr<Progress<int>[]> progress_;
+  std::unique_ptr<Progress[]> progress_;
+  NextGroup next_;
 };
 
 }  // namespace sparse_detail
