@@ -68,6 +68,17 @@ QString StatusText(const QString& folder, int w, int h, int M) {
       .arg(M > 0 ? QStringLiteral(" (mode %1 the residue)").arg(M - 1) : QString());
 }
 
+// The status line's word on a decomposition whose envelope systems the capped solver left
+// unconverged (worst final relative residual above 1e-4): its modes carry blotches that a
+// converged decomposition does not. Empty otherwise, and for records without the keys.
+QString SolverNote(const std::optional<DecompositionRecord>& record) {
+  if (!record || record->Solver != "capped" || !(record->WorstResidual > 1e-4)) return QString();
+  return QStringLiteral(
+             "  \u2014  unconverged envelopes (capped solver, worst residual %1): Sifra "
+             "--solver converged removes the blotches they cause")
+      .arg(QString::fromStdString(record->Get("worst_residual")));
+}
+
 }  // namespace
 
 KalvoWidget::KalvoWidget(const std::string& path) : KalvoWidget(path, ReadWindowGrids(path)) {}
@@ -88,7 +99,8 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   // What the folder lacks or says that the picture cannot show is said in the window and on
   // standard error; the window opens all the same.
   const QString folder = QDir::cleanPath(QDir(QString::fromStdString(path)).absolutePath());
-  _record = ReadDecompositionRecord(path);
+  const RecordLookup lookup = LookUpDecompositionRecord(path);
+  _record = lookup.Record;
   if (M == 0 && _w == 0)
     _notices << QStringLiteral(
                     "No decomposition in %1: no mode files (LumOut_0.bin, ...) and no colour "
@@ -102,7 +114,13 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
                     .arg(folder);
   // Sifra writes its record last, so grid files without one are a run that failed or was
   // killed (its grids may sit beside an earlier run's), or the work of a Sifra that wrote none.
-  if (!_record && (M > 0 || _w > 0))
+  if (lookup.State == RecordState::Unusable)
+    _notices << QStringLiteral(
+                    "%1/decomposition.txt %2, so it is not the record of a completed Sifra run: "
+                    "the decomposition may be incomplete (a run that failed or was killed) or "
+                    "made by an earlier version of Sifra.")
+                    .arg(folder, QString::fromStdString(lookup.Reason));
+  else if (!_record && (M > 0 || _w > 0))
     _notices << QStringLiteral(
                     "No decomposition.txt in %1, the record of a completed Sifra run: the "
                     "decomposition may be incomplete (a run that failed or was killed) or made "
@@ -241,7 +259,7 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   connect(before, &QPushButton::released, this, [this] { setShowOriginal(false); });
   connect(_viewer, &MyViewer::originalHeld, this, &KalvoWidget::setShowOriginal);
   connect(_viewer, &MyViewer::viewChanged, this, &KalvoWidget::updateStatus);
-  _status->setText(StatusText(folder, _w, _h, M));
+  _status->setText(StatusText(folder, _w, _h, M) + SolverNote(_record));
   updateStatus();
   fitWindowToScreen();
 

@@ -10,12 +10,13 @@
 
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
                            ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output,
-                           const EngineHooks& Hooks) {
+                           EnvelopeSolver Solver, SolveSummary* Solves, const EngineHooks& Hooks) {
   const int Rows = Luminance.NRows();
   const int Cols = Luminance.NCols();
   Gridel Input(Rows, Cols);
   FitState Fitting = Hooks.Draws ? FitState(Hooks.Draws) : FitState();
   Fitting.UseThreads(Threads);
+  Fitting.SolveWith(Solver);
   EMDecomposer2D Engine(std::move(Fitting));
   if (Progress == ProgressStyle::Lines) Engine.ShowProgressAsLines(std::cout);
   if (Hooks.AfterFit) Engine.CallAfterEveryFit(Hooks.AfterFit);
@@ -30,6 +31,7 @@ bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain
     Engine.RunDecomposition(Luminance, NumModes);
   }
 
+  if (Solves) *Solves = Engine.Fitting().Solves();
   const int K = static_cast<int>(Engine.Modes.size());
   for (int i = 0; i < K; ++i) {
     std::cout << "Writing Mode " << i << " of  ->" << K << std::endl;

@@ -25,9 +25,12 @@ struct EngineHooks {
 // writes them as the mode files of Output's layout and removes the mode files an earlier run
 // left after them. Luminance has at least one element. The fits run on up to Threads threads.
 // False when a file could not be written or removed (Output has said why); the files written so
-// far stay for the caller to take back.
+// far stay for the caller to take back. Solver chooses how the envelope systems are solved;
+// Solves, when given, receives how they ended.
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
                            ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output,
+                           EnvelopeSolver Solver = EnvelopeSolver::Capped,
+                           SolveSummary* Solves = nullptr,
                            const EngineHooks& Hooks = EngineHooks());
 
 #endif  // SIFRA_DECOMPOSITION_RUN_H

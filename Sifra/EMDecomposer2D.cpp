@@ -85,6 +85,8 @@ void EMDecomposer2D::RunDecomposition(const Gridel& Input, int NumModes,
                                  0, false);
         } catch (const UnconstrainedFit& Fit) {
           throw ModeWithoutConstraint(Fit, k, NumModes, s);
+        } catch (const UnconvergedFit& Fit) {
+          throw ModeNotConverged(Fit, k, NumModes, s);
         }
         if (FitLines_)
           PrintFitLine(*FitLines_, k, NumModes, s,

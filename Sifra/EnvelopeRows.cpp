@@ -16,6 +16,8 @@ namespace {
 const double MinSig = 0.0001;
 const double MaxSig = 10.0;
 
+}  // namespace
+
 // sigma of the pixel (r, c) from its (2h + 1)^2 statistics window, clipped to the grid. The
 // window is always averaged over its full area, also where the border clips it. Sums run row by
 // row, columns in order within a row: the order fixes the rounding and must not change.
@@ -51,8 +53,6 @@ double LocalSigma(const Gridel& Signal, int Rows, int Cols, int r, int c, int h)
   if (MaxSig < Sigma) Sigma = MaxSig;
   return Sigma;
 }
-
-}  // namespace
 
 double WFunc(double a, double b, double s) { return std::exp(-((a - b) * (a - b)) / s); }
 

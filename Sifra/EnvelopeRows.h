@@ -19,6 +19,10 @@
 // exp(-(a - b)^2 / s): the weight of a neighbour of value b seen from a pixel of value a.
 double WFunc(double a, double b, double s);
 
+// The weight scale sigma of pixel (r, c) of Signal (Rows x Cols) from its (2h + 1)^2 statistics
+// window, clipped to the grid and to [MinSig, MaxSig].
+double LocalSigma(const Gridel& Signal, int Rows, int Cols, int r, int c, int h);
+
 // One system held as parallel triplet arrays, entries in the order they were appended.
 struct EnvelopeTriplets {
   std::vector<int> Rows;

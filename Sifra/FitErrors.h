@@ -30,4 +30,20 @@ class ModeWithoutConstraint : public std::runtime_error {
                            ": the picture is too small or too flat for that many " + "modes") {}
 };
 
+// A converged solve that did not reach its tolerance within its bound.
+class UnconvergedFit : public std::runtime_error {
+ public:
+  UnconvergedFit(bool LowerEnvelope, const std::string& Reason)
+      : std::runtime_error(std::string("the converged solver failed on the ") +
+                           (LowerEnvelope ? "lower" : "upper") + " envelope: " + Reason) {}
+};
+
+// An unconverged fit, with the mode and sift it belongs to.
+class ModeNotConverged : public std::runtime_error {
+ public:
+  ModeNotConverged(const UnconvergedFit& Fit, int Mode, int NumModes, int Sift)
+      : std::runtime_error("in sift " + std::to_string(Sift) + " of mode " + std::to_string(Mode) +
+                           " of " + std::to_string(NumModes) + ", " + Fit.what()) {}
+};
+
 #endif  // SIFRA_FIT_ERRORS_H

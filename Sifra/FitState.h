@@ -7,14 +7,35 @@
 
 #include <functional>
 #include <iosfwd>
+#include <utility>
 #include <vector>
 
 #include "FitReport.h"
 #include "ThreadCount.h"
 
+class Gridel;
+struct EnvelopeStencils;
+
 // rand() / RAND_MAX: the draws of every run. rand() is never seeded, so each process draws the
 // same sequence, and nothing else in the program may draw from it.
 double RandScaledByRandMax();
+
+// How the envelope systems are solved: capped is conjugate gradient with ILU(0), stopped after
+// 195 iterations whatever its residual; converged is the multigrid engine, solved to a relative
+// residual of 1e-9 or failed.
+enum class EnvelopeSolver { Capped, Converged };
+
+// How the envelope systems of the fits so far ended.
+struct SolveSummary {
+  int Systems = 0;
+  int AboveTolerance = 0;    // systems that ended above a relative residual of 1e-6
+  double WorstResidual = 0;  // the largest final relative residual
+  void Note(double Residual) {
+    ++Systems;
+    if (Residual > 1e-6) ++AboveTolerance;
+    if (Residual > WorstResidual) WorstResidual = Residual;
+  }
+};
 
 class FitState {
  public:
@@ -50,12 +71,36 @@ class FitState {
   void ProgressTo(std::ostream* Progress) { Progress_ = Progress; }
   std::ostream* Progress() const { return Progress_; }
 
+  // The solver of the fits from now on; capped unless chosen.
+  void SolveWith(EnvelopeSolver Solver) { Solver_ = Solver; }
+  EnvelopeSolver Solver() const { return Solver_; }
+
+  // The iterations after which a converged solve fails (a generous bound unless chosen).
+  void BoundIterations(int Iterations) { IterationBound_ = Iterations; }
+  int IterationBound() const { return IterationBound_; }
+
+  // Called after each converged solve with the fit's stencils, its signal, which system (true:
+  // A, the lower envelope) and its solution before clipping, which it may replace: tests compare
+  // it with a direct solve of the same system, or put that in its place.
+  using SolveInspector =
+      std::function<void(const EnvelopeStencils&, const Gridel&, bool, std::vector<double>&)>;
+  void InspectSolvesWith(SolveInspector Inspect) { Inspect_ = std::move(Inspect); }
+  const SolveInspector& Inspector() const { return Inspect_; }
+
+  // The outcome of every system solved with this state.
+  const SolveSummary& Solves() const { return Solves_; }
+  void NoteSolve(double Residual) { Solves_.Note(Residual); }
+
  private:
   int Fits_ = 0;
   DrawSource Draws_;
   ThreadCount Threads_;
   std::vector<FitReport>* Reports_ = nullptr;
   std::ostream* Progress_;
+  EnvelopeSolver Solver_ = EnvelopeSolver::Capped;
+  SolveSummary Solves_;
+  SolveInspector Inspect_;
+  int IterationBound_ = 1000;
 };
 
 // The state of the fits called through the signatures without a FitState. Fits on it must not

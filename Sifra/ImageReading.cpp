@@ -29,11 +29,13 @@ struct PictureColours {
 bool ReadColours(const std::string& FileName, PictureColours& Colours) {
   const ScopedFpTraps LibraryTraps(0);
   Magick::Image Picture;
+  std::string Remark;
   try {
     Picture.read(FileName);
   } catch (const Magick::Warning& W) {
     // The picture was read; the library only remarks on it.
     std::cerr << "Warning on the picture \"" << FileName << "\": " << W.what() << std::endl;
+    Remark = W.what();
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& E) {
@@ -43,7 +45,7 @@ bool ReadColours(const std::string& FileName, PictureColours& Colours) {
   try {
     const std::string Unusable = UnusablePictureReason(FileName, Picture);
     if (!Unusable.empty()) {
-      ReportPictureLoadError(FileName, Unusable);
+      ReportPictureLoadError(FileName, Unusable + ResourcePolicyNote(Remark));
       return false;
     }
     // An embedded profile, or CMYK, CIELab and the like, which hold no red, green and blue

@@ -3,9 +3,56 @@
 #include "NHLSOpt.h"
 
 #include <iostream>
+#include <vector>
 
+#include "ConvergedEnvelopes.h"
+#include "EnvelopeStencils.h"
 #include "FitErrors.h"
 #include "ScopedTimer.h"
+
+namespace {
+
+// The fit's systems as stencils, solved to convergence, and the clipped envelopes.
+void FitConverged(FitState& State, const Gridel& Signal, Gridel& MinCopy, Gridel& MaxCopy,
+                  double pMin, double pMax, double Alpha, bool WideWindow, FitReport* Report,
+                  FitReport& Outcome, Gridel& LowerEnv, Gridel& UpperEnv) {
+  const int Threads = State.Threads().Value();
+  ScopedTimer BuildTime(TimingOf(Report, &FitReport::BuildSeconds));
+  const EnvelopeStencils S =
+      BuildEnvelopeStencils(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow, State.Draws(),
+                            State.Progress(), Threads);
+  // The stencils' flags hold the marks now: the copies' memory goes to the solves.
+  MinCopy = Gridel(0, 0);
+  MaxCopy = Gridel(0, 0);
+  BuildTime.Stop();
+  if (S.ConstrainedA == 0 || S.ConstrainedB == 0) {
+    if (std::ostream* Progress = State.Progress()) *Progress << std::endl;
+    State.CountFit();
+    throw UnconstrainedFit(S.ConstrainedA == 0);
+  }
+  // One system after the other, each on every thread, its solution clipped into its envelope
+  // and released before the next: the engine's vectors exist for one system at a time.
+  const int Cols = Signal.NCols();
+  for (int k = 0; k < 2; ++k) {
+    const bool Lower = k == 0;
+    SolveReport& Solve = Outcome.Solves[k];
+    Solve.Entries = static_cast<int>(S.Coefs.size() / multigrid::StencilPoints);
+    std::vector<double> x;
+    SolveEnvelopeStencil(S, Lower, Signal, x, Threads, State.IterationBound(), &Solve);
+    State.NoteSolve(Solve.Residual);
+    if (State.Inspector()) State.Inspector()(S, Signal, Lower, x);
+    ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));
+    Gridel& Envelope = Lower ? LowerEnv : UpperEnv;
+    for (int r = 0; r < Signal.NRows(); ++r)
+      for (int c = 0; c < Cols; ++c) {
+        const double xi = x[static_cast<std::size_t>(r) * Cols + c];
+        const double v = Signal(r, c);
+        Envelope(r, c) = Lower ? (xi < v ? xi : v) : (xi > v ? xi : v);
+      }
+  }
+}
+
+}  // namespace
 
 void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& LowerEnv,
                             Gridel& UpperEnv, const Gridel& MinMarks, const Gridel& MaxMarks,
@@ -53,6 +100,18 @@ void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& Lower
     Report->Maxima = static_cast<int>(Maxima.size());
   }
 
+  // The solves' outcome is noted whether or not a report was asked for.
+  FitReport Unasked;
+  FitReport* const Outcome = Report ? Report : &Unasked;
+  if (State.Solver() == EnvelopeSolver::Converged) {
+    FitConverged(State, Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow, Report, *Outcome,
+                 LowerEnv, UpperEnv);
+    TotalTime.Stop();
+    if (std::ostream* Progress = State.Progress()) *Progress << std::endl;
+    State.CountFit();
+    return;
+  }
+
   ScopedTimer BuildTime(TimingOf(Report, &FitReport::BuildSeconds));
   EnvelopeSystems S = BuildEnvelopeSystems(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow,
                                            State.Draws(), State.Progress(), State.Threads());
@@ -67,7 +126,9 @@ void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& Lower
 
   MV_Vector_double xA(n, 0.0);
   MV_Vector_double xB(n, 0.0);
-  SolveByCappedCG(S, xA, xB, State.Threads(), Report);
+  SolveByCappedCG(S, xA, xB, State.Threads(), Outcome);
+  State.NoteSolve(Outcome->Solves[0].Residual);
+  State.NoteSolve(Outcome->Solves[1].Residual);
 
   {
     ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));

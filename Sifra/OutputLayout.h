@@ -47,43 +47,75 @@ class OutputLayout {
 // "./output/BinData/LumOut_" + Index + ".bin": mode file Index of the default layout.
 std::string ModeFilePath(int Index);
 
-// The files of one run in one layout. Every operation that fails says so on standard error,
-// naming the file and the reason, and returns false; the caller ends the run.
+// The files of one run in one layout, put in place whole or not at all. The run holds a lock on
+// the folder from PrepareFolder on, so a second run into the same folder is refused while this
+// one lasts, and writes its files into a hidden staging folder inside it
+// (".sifra-run-XXXXXX"); only WriteRecord, once every file is there, moves them over the
+// earlier decomposition's, so a run that fails at any step before leaves the folder as it was,
+// and its clean-up removes only its own staged files. The console names every file by its final
+// name. When the default folder is missing or cannot take the staging folder, the files are
+// written straight to their names, as they always were, and the first write says why it fails.
+//
+// Every operation that fails says so on standard error, naming the file and the reason, and
+// returns false; the caller ends the run.
 class OutputFiles {
  public:
   explicit OutputFiles(const OutputLayout& Layout) : Layout_(Layout) {}
+  ~OutputFiles();
+  OutputFiles(const OutputFiles&) = delete;
+  OutputFiles& operator=(const OutputFiles&) = delete;
 
   const OutputLayout& Layout() const { return Layout_; }
 
-  // A chosen folder: creates it with its parents when missing and checks that files can be
-  // made in it. The default folder is left to the first write, as it always was.
+  // A chosen folder: creates it with its parents when missing. Then, for a chosen folder and an
+  // existing default one: locks it (refused while another run holds it) and makes the staging
+  // folder, which also proves that files can be made there. The default folder is otherwise left
+  // to the first write, as it always was.
   bool PrepareFolder();
 
-  // Removes the record of an earlier run, so that until this run writes its own the folder says
-  // that it does not hold a complete decomposition, and the earlier run's metadata file.
+  // False, with a message, when Picture is one of the files this run writes or removes in the
+  // folder (the record, the metadata file, a grid file, a mode file an earlier run left):
+  // compared by device and inode, so that no other spelling of its name gets past.
+  bool PictureIsNoOutput(const std::string& Picture) const;
+
+  // Checks that the record and the metadata file of an earlier run can be replaced; they are
+  // removed first when the run's files are moved into place (or now, when they are written
+  // straight to their names), so that a folder without a record holds an incomplete
+  // decomposition and the earlier photo's metadata never passes for this one's.
   bool RemoveEarlierRecord();
 
-  // Writes Grid to Path with BinaryWrite (its console line included) and remembers the file.
+  // Writes Grid for Path with BinaryWrite (its console line, naming Path, included) and
+  // remembers the file.
   bool WriteGrid(const Gridel& Grid, const std::string& Path);
 
-  // Writes Text as the record, whole or not at all (a temporary file renamed into place).
+  // Writes Text as the record, whole or not at all, and puts the run's files in place.
   bool WriteRecord(const std::string& Text);
   // Writes the bytes of the photo's metadata file the same way.
   bool WriteMetadata(const std::string& Bytes);
 
-  // Removes the mode files First, First + 1, ... of an earlier run, up to the first one missing,
-  // so that the unbroken run of mode files ends with this run's residue.
+  // The mode files First, First + 1, ... of an earlier run, up to the first one missing, are
+  // removed when this run's files are put in place, so that the unbroken run of mode files ends
+  // with this run's residue; checked now.
   bool RemoveStaleModeFiles(int First);
 
-  // After a failure: removes every file this run wrote and the folders it created.
+  // After a failure: removes every file this run wrote, its staging folder and the folders it
+  // created; nothing else.
   void RemoveWritten();
 
  private:
+  bool Staging() const { return !Staging_.empty(); }
+  bool RemoveStaleNow(int First);
+  bool PutInPlace();
   bool WriteWhole(const std::string& Path, const std::string& Bytes, const char* What);
 
   OutputLayout Layout_;
-  std::vector<std::string> Written_;
+  std::vector<std::string> Written_;         // final names written straight, or staged names
+  std::vector<std::string> Targets_;         // the final name of each staged file
   std::vector<std::string> CreatedFolders_;  // deepest last
+  std::string Staging_;                      // the staging folder, empty when writing straight
+  int LockFd_ = -1;
+  int StaleFrom_ = -1;  // the first stale mode file to remove, -1 for none asked
+  bool RemoveRecord_ = false;
 };
 
 #endif  // SIFRA_OUTPUT_LAYOUT_H

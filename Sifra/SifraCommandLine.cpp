@@ -21,6 +21,9 @@ const char* const SifraUsage =
     "  --progress STYLE    lines: one line per envelope fit (mode, sift, time elapsed and\n"
     "                      left), for logs and pipes; fraction: the self-overwriting\n"
     "                      fraction (the default)\n"
+    "  --solver SOLVER     capped: conjugate gradient stopped after 195 iterations (the\n"
+    "                      default, today's results); converged: every envelope solved to a\n"
+    "                      relative residual of 1e-9 by multigrid (no blotches on large photos)\n"
     "  --exit-zero         a completed run exits with status 0 instead of 255\n"
     "  --                  ends the options (for a picture whose name begins with a dash)\n"
     "A completed run exits with status 255, a failed one with status 1.\n";
@@ -124,6 +127,15 @@ SifraCommand ReadSifraCommandLine(int argc, const char* const* argv) {
         Settings.Progress = ProgressStyle::Fraction;
       else
         return Refuse("option --progress: unknown style \"" + Style + "\" (lines or fraction)");
+    } else if (Name == "--solver") {
+      std::string Solver;
+      if (!Value(Solver)) return Refuse("option --solver needs a solver (capped or converged)");
+      if (Solver == "capped")
+        Settings.Solver = EnvelopeSolver::Capped;
+      else if (Solver == "converged")
+        Settings.Solver = EnvelopeSolver::Converged;
+      else
+        return Refuse("option --solver: unknown solver \"" + Solver + "\" (capped or converged)");
     } else if (Name == "--exit-zero") {
       if (HasAttached) return Refuse("option --exit-zero takes no value: " + Arg);
       Command.ExitZero = true;

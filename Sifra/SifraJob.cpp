@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -69,6 +70,13 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
     return Fail(Output);
   }
   if (!Output.PrepareFolder()) return Fail(Output);
+  if (!Output.PictureIsNoOutput(Settings.FileName)) return Fail(Output);
+  // The image library would call a folder an improper image header.
+  std::error_code NotFound;
+  if (std::filesystem::is_directory(Settings.FileName, NotFound)) {
+    ReportPictureLoadError(Settings.FileName, "it is a folder, not a picture");
+    return Fail(Output);
+  }
 
   // A picture whose decomposition cannot fit is refused before it is even decoded.
   if (PingPicture(Settings.FileName, Width, Height)) {
@@ -99,8 +107,13 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
   if (!Output.WriteGrid(RbyL, Layout.RatioFile(0)) ||
       !Output.WriteGrid(GbyL, Layout.RatioFile(1)) || !Output.WriteGrid(BbyL, Layout.RatioFile(2)))
     return Fail(Output);
+  // Written: their memory goes to the decomposition.
+  RbyL = Gridel(0, 0);
+  GbyL = Gridel(0, 0);
+  BbyL = Gridel(0, 0);
+  SolveSummary Solves;
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,
-                             Threads, Output, Settings.Hooks))
+                             Threads, Output, Settings.Solver, &Solves, Settings.Hooks))
     return Fail(Output);
 
   if (!Output.WriteMetadata(Metadata)) return Fail(Output);
@@ -115,6 +128,9 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
   Record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   Record.Version = SifraVersion();
   Record.Orientation = Orientation;
+  Record.Solver = Settings.Solver == EnvelopeSolver::Converged ? "converged" : "capped";
+  Record.UnconvergedSystems = Solves.AboveTolerance;
+  Record.WorstResidual = Solves.WorstResidual;
   if (!Output.WriteRecord(RecordText(Record))) return Fail(Output);
   return JobResult::Completed;
 }
@@ -148,6 +164,10 @@ JobResult RunJob(const JobSettings& Settings) {
     std::cerr << "Cannot decompose \"" << Settings.FileName << "\": not enough memory";
     if (Width > 0 && Height > 0) std::cerr << "; " << SizeAndNeed(Width, Height, Settings.NumModes);
     std::cerr << "." << std::endl;
+  } catch (const ModeNotConverged& E) {
+    std::cout << std::endl;
+    std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << "."
+              << std::endl;
   } catch (const ModeWithoutConstraint& E) {
     std::cerr << "Cannot decompose \"" << Settings.FileName << "\": " << E.what() << "."
               << std::endl;

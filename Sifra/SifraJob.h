@@ -17,6 +17,7 @@ struct JobSettings {
   OutputLayout Layout;  // ./output/BinData unless the command line chose a folder
   int Threads = 0;      // 0: every hardware thread the process may use
   ProgressStyle Progress = ProgressStyle::Fraction;
+  EnvelopeSolver Solver = EnvelopeSolver::Capped;
   EngineHooks Hooks;  // none: the decomposer's own process
 };
 

@@ -196,8 +196,10 @@ class Gridel {
 
   // Writes the grid file fname (int32 rows, int32 columns, then the doubles row by row), after
   // printing the "Writing ..." line. A grid without rows writes and prints nothing and returns
-  // true. Returns false when the file could not be created or fully written.
-  bool BinaryWrite(const std::string& fname) const;
+  // true. Returns false, errno saying why, when the file could not be created or fully written.
+  // The line names shownName instead when one is given: the name the file will have once the
+  // caller moves it into place.
+  bool BinaryWrite(const std::string& fname, const std::string& shownName = std::string()) const;
 
   // Every element, row-major.
   iterator begin() { return iterator(_V.begin(), _V.end()); }

@@ -43,11 +43,12 @@ void Gridel::Open(const std::string& Fname, OpenReport Report) {
   _V.swap(V);
 }
 
-bool Gridel::BinaryWrite(const std::string& fname) const {
+bool Gridel::BinaryWrite(const std::string& fname, const std::string& shownName) const {
   if (_V.empty()) return true;  // nothing to write: no line, no file
   const std::int32_t nR = NRows();
   const std::int32_t nC = NCols();
-  std::cout << "Writing " << fname << " of size " << nR << " x " << nC << std::endl;
+  std::cout << "Writing " << (shownName.empty() ? fname : shownName) << " of size " << nR << " x "
+            << nC << std::endl;
 
   std::vector<double> Buffer(static_cast<std::size_t>(nR) * nC);
   for (std::int32_t i = 0; i < nR; ++i)

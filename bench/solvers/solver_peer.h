@@ -38,6 +38,8 @@ const std::vector<Peer>& Peers();
 // The rows of the table.
 PeerResult SolveCapped(const DumpedSystem& system, int threads,
                        const std::function<void()>& inputsReady);
+PeerResult SolveMultigrid(const DumpedSystem& system, int threads,
+                          const std::function<void()>& inputsReady);
 PeerResult SolveHyprePfmgGmres(const DumpedSystem& system, int threads,
                                const std::function<void()>& inputsReady);
 PeerResult SolveHypreBoomerAmgGmres(const DumpedSystem& system, int threads,

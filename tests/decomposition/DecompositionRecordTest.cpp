@@ -1,11 +1,14 @@
 // The record beside the grid files, decomposition.txt: written, read back, and read the way the
 // equalizer reads it (older records and records in other hands).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "DecompositionRecord.h"
+#include "KeyValueText.h"
 #include "TempFolder.h"
 
 namespace {
@@ -85,11 +88,15 @@ TEST(DecompositionRecord, WrittenAndReadBack) {
   w.Seconds = 312.4178;
   w.Version = "1.1.0";
   w.Orientation = 6;
+  w.Solver = "capped";
+  w.UnconvergedSystems = 12;
+  w.WorstResidual = 0.012934;
   const std::string text = RecordText(w);
   EXPECT_EQ(text,
             "picture = photos/my picture.jpg\nwidth = 4000\nheight = 3000\nmodes = 4\n"
             "domain = linear\nthreads = 8\nseconds = 312.418\nversion = 1.1.0\n"
-            "orientation = 6\n");
+            "orientation = 6\n"
+            "solver = capped\nunconverged_systems = 12\nworst_residual = 0.0129\n");
   const DecompositionRecord r = ParseRecordText(text);
   EXPECT_EQ(r.Picture, w.Picture);
   EXPECT_EQ(r.Size(), std::make_optional(std::make_pair(4000, 3000)));
@@ -99,6 +106,9 @@ TEST(DecompositionRecord, WrittenAndReadBack) {
   EXPECT_EQ(r.Seconds, 312.418);
   EXPECT_EQ(r.Version, "1.1.0");
   EXPECT_EQ(r.Orientation, 6);
+  EXPECT_EQ(r.Solver, "capped");
+  EXPECT_EQ(r.UnconvergedSystems, 12);
+  EXPECT_EQ(r.WorstResidual, 0.0129);
   EXPECT_EQ(RecordText(r), text);
 }
 
@@ -113,6 +123,8 @@ TEST(DecompositionRecord, OlderAndNewerRecords) {
   EXPECT_EQ(old.Threads, 1);
   EXPECT_EQ(old.Seconds, 0.0);
   EXPECT_EQ(old.Version, "");
+  EXPECT_EQ(old.Solver, "");  // before the solver could be chosen: unknown, not claimed
+  EXPECT_LT(old.WorstResidual, 0.0);
 
   const DecompositionRecord newer =
       ParseRecordText("modes = 3\norientation = 6\nthreads = many\nseconds = soon\n");
@@ -120,6 +132,79 @@ TEST(DecompositionRecord, OlderAndNewerRecords) {
   EXPECT_EQ(newer.Get("orientation"), "6");
   EXPECT_EQ(newer.Threads, 1);
   EXPECT_EQ(newer.Seconds, 0.0);
+}
+
+// A picture name with a newline, a carriage return, another control character, a quote or
+// spaces at its ends is written quoted on its one line and read back as it was; every other
+// name (a backslash included) is written as it is.
+TEST(DecompositionRecord, NamesThatCouldForgeLinesAreQuoted) {
+  const struct {
+    std::string name, written;
+  } cases[] = {
+      {"a\nmodes = 30\nb.png", "\"a\\nmodes = 30\\nb.png\""},
+      {"cr\r.png", "\"cr\\r.png\""},
+      {std::string("bell\x07\x7f.png"), "\"bell\\x07\\x7f.png\""},
+      {" spaced.png ", "\" spaced.png \""},
+      {"\"quoted\".png", "\"\\\"quoted\\\".png\""},
+      {"tab\there\\back.png", "\"tab\\there\\\\back.png\""},
+      {"plain\\back slash.png", "plain\\back slash.png"},
+      {"ünïcode.png", "ünïcode.png"},
+  };
+  for (const auto& c : cases) {
+    DecompositionRecord w;
+    w.Picture = c.name;
+    w.Modes = 2;
+    const std::string text = RecordText(w);
+    EXPECT_EQ(text.substr(0, text.find("\nwidth = ")), "picture = " + c.written) << c.name;
+    const DecompositionRecord r = ParseRecordText(text);
+    EXPECT_EQ(r.Picture, c.name);
+    EXPECT_EQ(r.Modes, 2) << c.name;
+    EXPECT_EQ(r.Values.size(), 9u) << c.name;
+  }
+  // A byte-order mark before the first key is no part of it.
+  EXPECT_EQ(ParseRecordText("\xEF\xBB\xBFmodes = 3\n").Modes, 3);
+  EXPECT_EQ(UnquotedValue("\"ends in a backslash\\\""), "ends in a backslash\\");
+  EXPECT_EQ(UnquotedValue("\"bad \\xZZ\""), "bad xZZ");
+}
+
+// A folder, a FIFO, a file with NUL bytes or one without a single key = value line is no record:
+// it reads as none, with the reason, and the FIFO is not opened (it would wait for a writer).
+TEST(DecompositionRecord, WhatIsNoRecordSaysWhy) {
+  const struct {
+    const char* what;
+    void (*make)(const std::string& path);
+    RecordState state;
+    std::string reason;
+  } cases[] = {
+      {"missing", [](const std::string&) {}, RecordState::Missing, ""},
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+       RecordState::Unusable, "is a folder"},
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       RecordState::Unusable, "is a FIFO, not a regular file"},
+      {"empty", [](const std::string& p) { std::ofstream{p}; }, RecordState::Unusable,
+       "holds no key = value line"},
+      {"garbage", [](const std::string& p) { std::ofstream(p) << "\x89PNG\r\n junk\n"; },
+       RecordState::Unusable, "holds no key = value line"},
+      {"NUL bytes",
+       [](const std::string& p) { std::ofstream(p) << std::string("modes = 2\n\0\0", 13); },
+       RecordState::Unusable, "holds NUL bytes, it is not a text file"},
+      {"dangling link",
+       [](const std::string& p) { std::filesystem::create_symlink(p + ".gone", p); },
+       RecordState::Unusable, "No such file or directory"},
+      {"one key", [](const std::string& p) { std::ofstream(p) << "width = 10\n"; },
+       RecordState::Read, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    c.make(dir.File("decomposition.txt"));
+    const RecordLookup l = LookUpDecompositionRecord(dir.Path().string());
+    EXPECT_EQ(l.State, c.state);
+    EXPECT_EQ(l.Reason, c.reason);
+    EXPECT_EQ(l.Record.has_value(), c.state == RecordState::Read);
+    EXPECT_EQ(ReadDecompositionRecord(dir.Path().string()).has_value(),
+              c.state == RecordState::Read);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <Magick++.h>
 #include <OpenEXR/ImfStandardAttributes.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstdlib>  // unsetenv
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -360,6 +362,123 @@ TEST_F(HeadlessApply, HostileGridsAndGainsAreRefused) {
   });
   // The range itself is accepted.
   EXPECT_EQ(Run({"-p", data_, "-o", "ends.png", "-c", "3,-1,3", "-m"}).Status, 0);
+}
+
+// Mode files that are damaged, missing, stray or not files at all: the folder is refused with
+// the file and what is wrong, never recomposed from the modes before the fault (status 0 and a
+// wrong picture). A FIFO is refused without being opened (opening it would wait for a writer).
+TEST_F(HeadlessApply, DamagedMissingAndStrayModeFilesAreRefused) {
+  const std::string bad = dir_.File("bad");
+  const auto header = [](const std::string& path, std::int32_t rows, std::int32_t cols) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(reinterpret_cast<const char*>(&rows), 4);
+    f.write(reinterpret_cast<const char*>(&cols), 4);
+  };
+  const std::string says =
+      "bad/decomposition.txt says modes = 2, so the mode files are "
+      "LumOut_0.bin to LumOut_2.bin";
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string message;
+  } cases[] = {
+      {"cut short", [&] { std::filesystem::resize_file(bad + "/LumOut_1.bin", 200); },
+       "cannot read mode file bad/LumOut_1.bin: 200 bytes where a 6 x 9 grid takes 440"},
+      {"trailing bytes", [&] { std::ofstream(bad + "/LumOut_1.bin", std::ios::app) << "x"; },
+       "cannot read mode file bad/LumOut_1.bin: 441 bytes where a 6 x 9 grid takes 440"},
+      {"bad header", [&] { header(bad + "/LumOut_1.bin", -1, 9); },
+       "cannot read mode file bad/LumOut_1.bin: invalid size -1 x 9"},
+      {"huge header", [&] { header(bad + "/LumOut_2.bin", 1 << 20, 1 << 20); },
+       "cannot read mode file bad/LumOut_2.bin: invalid size 1048576 x 1048576"},
+      {"corrupt first", [&] { std::ofstream(bad + "/LumOut_0.bin", std::ios::trunc); },
+       "cannot read mode file bad/LumOut_0.bin: empty file"},
+      {"a folder",
+       [&] {
+         std::filesystem::remove(bad + "/LumOut_1.bin");
+         std::filesystem::create_directory(bad + "/LumOut_1.bin");
+       },
+       "cannot read mode file bad/LumOut_1.bin: is a folder"},
+      {"a FIFO",
+       [&] {
+         std::filesystem::remove(bad + "/LumOut_0.bin");
+         ASSERT_EQ(::mkfifo((bad + "/LumOut_0.bin").c_str(), 0600), 0);
+       },
+       "cannot read mode file bad/LumOut_0.bin: is a FIFO, not a regular file"},
+      {"a gap", [&] { std::filesystem::remove(bad + "/LumOut_1.bin"); },
+       "mode file bad/LumOut_1.bin is missing: " + says},
+      {"a gap without a record",
+       [&] {
+         std::filesystem::remove(bad + "/LumOut_1.bin");
+         std::filesystem::remove(bad + "/decomposition.txt");
+       },
+       "mode file bad/LumOut_2.bin does not belong to the decomposition: bad/LumOut_1.bin is "
+       "missing before it"},
+      {"a file beyond the record",
+       [&] { std::filesystem::copy_file(bad + "/LumOut_2.bin", bad + "/LumOut_3.bin"); },
+       "mode file bad/LumOut_3.bin does not belong to the decomposition: " + says},
+      {"a record of more modes", [&] { WriteDecompositionRecord(bad, kRows, kCols, 6); },
+       "mode file bad/LumOut_3.bin is missing: bad/decomposition.txt says modes = 5, so the mode "
+       "files are LumOut_0.bin to LumOut_5.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(bad);
+    std::filesystem::copy(data_, bad);
+    c.spoil();
+    ExpectRefused({{{"-p", "bad", "-o", "out.png"}, "Kalvo: " + c.message + "\n"}});
+  }
+  std::filesystem::remove_all(bad);
+}
+
+// A record that is a folder or garbage is said like a missing one; the picture is made.
+TEST_F(HeadlessApply, ARecordThatIsNoRecordIsSaidLikeAMissingOne) {
+  ASSERT_EQ(Run({"-p", data_, "-o", "with.png"}).Status, 0);
+  const std::string folder = std::filesystem::canonical(data_).string();
+  const std::string tail =
+      ", so it is not the record of a completed Sifra run: the decomposition may be incomplete (a "
+      "run that failed or was killed) or made by an earlier version of Sifra\n";
+  std::ofstream(data_ + "/decomposition.txt", std::ios::trunc) << "\x89PNG\r\n\x1a\n";
+  RunResult o = Run({"-p", data_, "-o", "garbage.png"});
+  EXPECT_EQ(o.Status, 0);
+  EXPECT_EQ(o.Err,
+            "Kalvo: warning: " + folder + "/decomposition.txt holds no key = value line" + tail);
+  std::filesystem::remove(data_ + "/decomposition.txt");
+  std::filesystem::create_directory(data_ + "/decomposition.txt");
+  o = Run({"-p", data_, "-o", "folder.png"});
+  EXPECT_EQ(o.Status, 0);
+  EXPECT_EQ(o.Err, "Kalvo: warning: " + folder + "/decomposition.txt is a folder" + tail);
+  EXPECT_EQ(ReadFile(dir_.File("folder.png")), ReadFile(dir_.File("with.png")));
+  EXPECT_EQ(ReadFile(dir_.File("garbage.png")), ReadFile(dir_.File("with.png")));
+}
+
+// An output that is one of the run's inputs (a grid, the record, the settings read) or the other
+// output, under any spelling, or a folder: refused before anything is written, the inputs intact.
+TEST_F(HeadlessApply, OutputsThatWouldReplaceInputsOrEachOtherAreRefused) {
+  ASSERT_EQ(Run({"-p", data_, "--save-settings", "look.kalvo"}).Status, 0);
+  std::filesystem::create_directory(dir_.File("sdir"));
+  const std::string mode0 = ReadFile(data_ + "/LumOut_0.bin");
+  const std::string look = ReadFile(dir_.File("look.kalvo"));
+  ExpectRefused({
+      {{"-p", "BinData", "--save-settings", "BinData/LumOut_0.bin"},
+       "Kalvo: --save-settings BinData/LumOut_0.bin: is BinData/LumOut_0.bin, which this run "
+       "reads; name another file\n"},
+      {{"-p", "BinData", "--save-settings", "./BinData/../BinData/decomposition.txt"},
+       "Kalvo: --save-settings ./BinData/../BinData/decomposition.txt: is "
+       "BinData/decomposition.txt, which this run reads; name another file\n"},
+      {{"-p", "BinData", "-o", "BinData/RbyL.bin.png", "--save-settings", "BinData//RbyL.bin"},
+       "Kalvo: --save-settings BinData//RbyL.bin: is BinData/RbyL.bin, which this run reads; "
+       "name another file\n"},
+      {{"-p", "BinData", "-o", "s.png", "--save-settings", "./s.png"},
+       "Kalvo: -o s.png and --save-settings ./s.png name the same file; name two files\n"},
+      {{"-p", "BinData", "-o", "look.png", "-s", "look.kalvo", "--save-settings", "look.kalvo"},
+       "Kalvo: --save-settings look.kalvo: is look.kalvo, which this run reads; name another "
+       "file\n"},
+      {{"-p", "BinData", "-o", "x.png", "--save-settings", "sdir"},
+       "Kalvo: --save-settings sdir: is a folder; name a file to write\n"},
+  });
+  EXPECT_EQ(ReadFile(data_ + "/LumOut_0.bin"), mode0);
+  EXPECT_EQ(ReadFile(dir_.File("look.kalvo")), look);
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.File("sdir")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -90,12 +91,44 @@ TEST_F(DecompositionLoadTest, BlocksOfRowsAreJoinedInDisplayOrder) {
   }
 }
 
-TEST_F(DecompositionLoadTest, TheModesEndAtTheFirstMissingOrUnreadableModeFile) {
+// A damaged mode file or a gap never ends the modes early: both loaders refuse the folder with
+// the same message, naming the file; with a record, its count decides which files are the modes.
+TEST_F(DecompositionLoadTest, DamagedOrMissingModeFilesAreRefusedByBothLoaders) {
+  const std::string f = dir_.Path().string();
+  const auto windowMessage = [&] {
+    testing::internal::CaptureStdout();
+    std::string m = "loaded";
+    try {
+      ReadWindowGrids(f);
+    } catch (const std::runtime_error& e) {
+      m = e.what();
+    }
+    testing::internal::GetCapturedStdout();
+    return m;
+  };
   Write(4);
   std::filesystem::remove(Mode(2));
-  EXPECT_EQ(LoadDecomposition(dir_.Path().string()).modes.size(), 2u);
+  const std::string gap = "mode file " + Mode(3) +
+                          " does not belong to the decomposition: " + Mode(2) +
+                          " is missing before it";
+  EXPECT_EQ(Message(f), gap);
+  EXPECT_EQ(windowMessage(), gap);
   std::filesystem::resize_file(Mode(1), 20);  // shorter than its header says
-  EXPECT_EQ(LoadDecomposition(dir_.Path().string()).modes.size(), 1u);
+  const std::string cut =
+      "cannot read mode file " + Mode(1) + ": 20 bytes where a 5 x 7 grid takes 288";
+  EXPECT_EQ(Message(f), cut);
+  EXPECT_EQ(windowMessage(), cut);
+  std::filesystem::remove(Mode(3));
+  std::filesystem::remove(Mode(1));
+  std::ofstream(dir_.File("decomposition.txt")) << "picture = p.png\nmodes = 1\n";
+  const std::string few = "mode file " + Mode(1) + " is missing: " + f +
+                          "/decomposition.txt says modes = 1, so the mode files are LumOut_0.bin "
+                          "to LumOut_1.bin";
+  EXPECT_EQ(Message(f), few);
+  EXPECT_EQ(windowMessage(), few);
+  std::ofstream(dir_.File("decomposition.txt")) << "picture = p.png\nmodes = 0\n";
+  EXPECT_EQ(LoadDecomposition(f).modes.size(), 1u);
+  EXPECT_EQ(windowMessage(), "loaded");
 }
 
 TEST_F(DecompositionLoadTest, AFolderThatHoldsNoDecompositionIsRefused) {
@@ -147,11 +180,11 @@ TEST_F(DecompositionLoadTest, AGridWithoutValuesIsNoPlaneForEitherLoader) {
   EXPECT_EQ(detail, f + "/RbyL.bin is 0 x 0 (missing, or not a grid file) but " + f +
                         "/GbyL.bin is 5 x 7 (rows x columns).");
 
-  // With every ratio grid without values the window opens on no picture and no mode, as for a
-  // folder without grid files.
+  // With every ratio grid without values and no mode file the window opens on no picture and no
+  // mode, as for a folder without grid files; a mode file without values is refused.
   ASSERT_TRUE(Gridel(3, 0).BinaryWrite(dir_.File("GbyL.bin")));
   ASSERT_TRUE(Gridel(3, 0).BinaryWrite(dir_.File("BbyL.bin")));
-  ASSERT_TRUE(Gridel(3, 0).BinaryWrite(Mode(0)));
+  std::filesystem::remove(Mode(0));
   testing::internal::CaptureStdout();
   const WindowGrids grids = ReadWindowGrids(f);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -159,6 +192,10 @@ TEST_F(DecompositionLoadTest, AGridWithoutValuesIsNoPlaneForEitherLoader) {
   EXPECT_EQ(grids.rows, 0);
   EXPECT_EQ(grids.cols, 0);
   EXPECT_TRUE(grids.modes.empty());
+  ASSERT_TRUE(Gridel(3, 0).BinaryWrite(Mode(0)));
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(ReadWindowGrids(f), std::runtime_error);
+  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -261,6 +262,20 @@ TEST_F(KalvoProgram, AClosedStandardOutputEndsNoHeadlessRun) {
   EXPECT_EQ(err.substr(err.size() - lost.size()), lost) << "said once, at the end";
   EXPECT_FALSE(ReadFile(dir_ + "/k.png").empty());
   EXPECT_FALSE(ReadFile(dir_ + "/k.kalvo").empty());
+}
+
+// A mode file cut short is refused by the window as by -o, before the display is opened, not
+// taken for the end of the modes (the mode before it shown as the residue).
+TEST_F(KalvoProgram, ADamagedModeFileIsRefusedNotTakenForTheEnd) {
+  WriteDecomposition(3);
+  std::filesystem::resize_file(dir_ + "/LumOut_1.bin", 100);
+  noDisplay_ = true;
+  const Outcome run = Run({"-p", dir_});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Reading images.\nReading " + dir_ +
+                         "/LumOut_0.bin\nException never handled: cannot read mode file " + dir_ +
+                         "/LumOut_1.bin: 100 bytes where a 6 x 8 grid takes 392\n");
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(KalvoProgram, IncompatibleSizesNameBothFilesOnStandardError) {

@@ -42,6 +42,12 @@ TEST(KalvoSettings, TheTextReadsBackAsTheSameSettings) {
   EXPECT_TRUE(r.aroundMean);
   EXPECT_EQ(r.show, ShowLuminance);
   EXPECT_EQ(r.decomposition, s.decomposition);
+  // A folder whose name holds a newline is written quoted on its one line and read back.
+  s.decomposition = "/tmp/a\nmodes = 1";
+  const std::string quoted = FormatSettings(s);
+  EXPECT_NE(quoted.find("\ndecomposition = \"/tmp/a\\nmodes = 1\"\n"), std::string::npos) << quoted;
+  EXPECT_EQ(ParseSettings(quoted, "q.kalvo").decomposition, s.decomposition);
+  EXPECT_EQ(ParseSettings(quoted, "q.kalvo").gains.size(), 9u);
 }
 
 TEST(KalvoSettings, HandWrittenFilesWithCommentsAndSpacesAreRead) {
@@ -51,6 +57,12 @@ TEST(KalvoSettings, HandWrittenFilesWithCommentsAndSpacesAreRead) {
   EXPECT_FALSE(s.aroundMean);
   EXPECT_EQ(s.show, ShowEqualized);
   EXPECT_EQ(ParseSettings("format = 1\nmodes = 0\ngains =\n", "none").gains.size(), 0u);
+  // A byte-order mark, as some editors write one before the first line.
+  EXPECT_EQ(ParseSettings("\xEF\xBB\xBF"
+                          "format = 1\r\nmodes = 1\r\ngains = 2\r\n",
+                          "bom")
+                .gains,
+            (std::vector<float>{2.0f}));
 }
 
 TEST(KalvoSettings, FilesThatAreNotSettingsAreRefusedWithFileLineAndReason) {

@@ -128,7 +128,7 @@ TEST_F(PhotoCommand, RefusalsNameTheValueAndLeaveNothing) {
       {{"rose.png", "--modes", "0", "-o", "x.png"},
        "Kalvo: --modes 0: not a whole number from 1 to 30\n"},
       {{"rose.png", "--solver", "fast", "-o", "x.png"},
-       "Kalvo: --solver fast: unknown solver (known: capped)\n"},
+       "Kalvo: --solver fast: unknown solver (capped or converged)\n"},
       {{"rose.png", "--cache-limit", "lots", "-o", "x.png"},
        "Kalvo: --cache-limit lots: not a size (a byte count, or a number with K, M, G or T)\n"},
       {{"missing.png", "-o", "x.png"},

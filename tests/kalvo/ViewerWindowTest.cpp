@@ -75,7 +75,7 @@ class ViewerWindowTest : public QObject {
   void aLargeDecompositionOpensWithinTheScreenWithEveryControlInside() {
     QTemporaryDir dir;
     WriteDecomposition(dir.path(), 3000, 4000, 2);
-    WriteRecord(dir.path(), "width = 4000\nheight = 3000\nmodes = 2\ndomain = log\n");
+    WriteRecord(dir.path(), "width = 4000\nheight = 3000\nmodes = 1\ndomain = log\n");
     KalvoWidget w(dir.path().toStdString());
     w.setWindowTitle("Recompose Images");
     w.show();
@@ -353,6 +353,33 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(changed.count(), 3);  // the picture already shows 2.5
   }
 
+  // The status line names unconverged envelopes of a capped decomposition and the remedy; a
+  // converged one, a nearly converged capped one and a record without the keys say nothing.
+  void solverNote_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("noted");
+    QTest::newRow("capped, unconverged")
+        << "solver = capped\nunconverged_systems = 10\nworst_residual = 0.0029\n"
+        << true;
+    QTest::newRow("capped, nearly converged")
+        << "solver = capped\nunconverged_systems = 2\nworst_residual = 5e-05\n"
+        << false;
+    QTest::newRow("converged") << "solver = converged\nworst_residual = 9.8e-10\n" << false;
+    QTest::newRow("older record") << "domain = log\n" << false;
+  }
+  void solverNote() {
+    QFETCH(QString, record);
+    QFETCH(bool, noted);
+    QTemporaryDir dir;
+    WriteDecomposition(dir.path(), 4, 5, 2);
+    WriteRecord(dir.path(), record.toStdString());
+    KalvoWidget w(dir.path().toStdString());
+    const QString status = w.findChild<QLabel*>("statusLine")->text();
+    QVERIFY2(status.contains("2 modes"), qPrintable(status));
+    QCOMPARE(status.contains("--solver converged removes the blotches"), noted);
+    if (noted) QVERIFY2(status.contains("worst residual 0.0029"), qPrintable(status));
+  }
+
   void messages_data() {
     QTest::addColumn<int>("modes");
     QTest::addColumn<QString>("record");
@@ -367,6 +394,9 @@ class ViewerWindowTest : public QObject {
     // decomposition.
     QTest::newRow("no record") << 2 << ""
                                << "No decomposition.txt in ";
+    QTest::newRow("not a record") << 0 << "\x89PNG, not a record\n"
+                                  << "decomposition.txt holds no key = value line, so it is not "
+                                     "the record of a completed Sifra run";
     QTest::newRow("no record, ratios only") << 0 << ""
                                             << "the record of a completed Sifra run: the "
                                                "decomposition may be incomplete";

@@ -128,29 +128,41 @@ class WidgetTest : public QObject {
   }
 
  private slots:
-  void loadsTheUnbrokenRunOfModes() {
+  void loadsTheModesAndRefusesAGap() {
     const Decomposition d = Sample(4);
     Write(d, _dir.path());
-    QVERIFY(QFile::remove(_dir.filePath("LumOut_2.bin")));
     // A trailing separator doubles the separator in the names, which is harmless.
     const std::string path = _dir.path().toStdString() + "/";
+    {
+      CapturedStream out(std::cout);
+      KalvoWidget w(path);
+      QCOMPARE(QString::fromStdString(out.Text()),
+               QString::fromStdString(
+                   "Reading images.\nReading " + path + "/LumOut_0.bin\nReading " + path +
+                   "/LumOut_1.bin\nReading " + path + "/LumOut_2.bin\nReading " + path +
+                   "/LumOut_3.bin\nReading " + path + "/LumOut_4.bin\nBuilding interface.\n"));
+      QCOMPARE(int(Sliders(w).size()), 4);
+      QCOMPARE(w.findChild<QSpinBox*>()->maximum(), 3);
+    }
+    // A gap is refused, not taken for the end of the modes.
+    QVERIFY(QFile::remove(_dir.filePath("LumOut_2.bin")));
     CapturedStream out(std::cout);
-    KalvoWidget w(path);
-    QCOMPARE(QString::fromStdString(out.Text()),
-             QString::fromStdString("Reading images.\nReading " + path + "/LumOut_0.bin\nReading " +
-                                    path + "/LumOut_1.bin\nReading " + path +
-                                    "/LumOut_2.bin\nBuilding interface.\n"));
-    QCOMPARE(int(Sliders(w).size()), 2);
-    QCOMPARE(w.findChild<QSpinBox*>()->maximum(), 1);
+    QVERIFY_EXCEPTION_THROWN(KalvoWidget w(path), std::runtime_error);
   }
 
-  void aRejectedModeFileCountsAsMissing() {
+  void aRejectedModeFileIsRefused() {
     QTemporaryDir dir;
     Write(Sample(3), dir.path());
-    // Shorter than its header says: the grid reader rejects it.
+    // Shorter than its header says: the grid reader rejects it, and so does the window.
     QVERIFY(QFile::resize(dir.filePath("LumOut_1.bin"), 8 + 8 * kRows * kCols - 8));
-    KalvoWidget w(dir.path().toStdString());
-    QCOMPARE(int(Sliders(w).size()), 1);
+    CapturedStream out(std::cout);
+    try {
+      KalvoWidget w(dir.path().toStdString());
+      QFAIL("the window opened on a damaged mode file");
+    } catch (const std::runtime_error& e) {
+      QVERIFY2(QString(e.what()).startsWith("cannot read mode file "), e.what());
+      QVERIFY2(QString(e.what()).contains("LumOut_1.bin: "), e.what());
+    }
   }
 
   void incompatibleSizesAreRefused_data() {

@@ -285,7 +285,7 @@ TEST_F(ReadImageTest, FailedWriteNamesTheFileAndFails) {
   const std::string Err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Writing " + Path + " of size 2 x 2\n");
   EXPECT_EQ(Err, "Cannot write " + Path +
-                     ": the file could not be created or fully written. Create the folder "
+                     ": No such file or directory. Create the folder "
                      "./output/BinData in the working folder (Sifra creates no folder) and make "
                      "sure it is writable.\n");
 }

@@ -11,14 +11,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "CompRow_Mat_double.h"
+#include "DecompositionRecord.h"
 #include "ExitCleanup.h"
+#include "FolderState.h"
 #include "Gridel.h"
 #include "HostilePictures.h"
 #include "ILUPreconditioner_double.h"
@@ -257,6 +261,182 @@ TEST_F(SifraHostile, EachInputEndsWithItsStatusMessageAndFiles) {
     else
       EXPECT_EQ(R.Err, C.Err);
     EXPECT_EQ(FilesIn(Dir.Path() / "output/BinData"), C.Left);
+  }
+}
+
+// Runs into a folder that holds an earlier decomposition ("d", of rose.png with 1 mode): each
+// ends with its status and message and leaves the folder as the table says, compared file by
+// file with the folder before the run.
+TEST_F(SifraHostile, OutputFoldersPicturesAndNamesBeforeAndAfter) {
+  enum class After { AsBefore, NewDecomposition, Nothing };
+  const struct {
+    const char* What;
+    std::function<void(const WorkFolder&)> Prepare;
+    std::vector<std::string> Args;
+    int Status;
+    std::string Err;
+    After Folder;
+  } Cases[] = {
+      {"the record as the picture",
+       [](const WorkFolder&) {},
+       {"-o", "d", "d/decomposition.txt", "1"},
+       1,
+       "Cannot decompose \"d/decomposition.txt\": it is d/decomposition.txt, a file this run "
+       "replaces or removes. Copy the picture elsewhere first.\n",
+       After::AsBefore},
+      {"a mode file under another name as the picture",
+       [](const WorkFolder& D) { fs::create_symlink("d/LumOut_1.bin", D.File("link.png")); },
+       {"-o", "./d/", "link.png", "1"},
+       1,
+       "Cannot decompose \"link.png\": it is ./d/LumOut_1.bin, a file this run replaces or "
+       "removes. Copy the picture elsewhere first.\n",
+       After::AsBefore},
+      {"a folder as the picture",
+       [](const WorkFolder& D) { fs::create_directory(D.File("pics")); },
+       {"-o", "d", "pics", "1"},
+       1,
+       "Cannot read the picture \"pics\": it is a folder, not a picture\n",
+       After::AsBefore},
+      {"a dangling link as -o",
+       [](const WorkFolder& D) { fs::create_symlink("gone", D.File("dangling")); },
+       {"-o", "dangling", "rose.png", "1"},
+       1,
+       "Cannot create the output folder dangling: it is a symbolic link to gone, which does not "
+       "exist\n",
+       After::AsBefore},
+      {"a staging folder left by a killed run",
+       [](const WorkFolder& D) {
+         fs::create_directory(D.File("d/.sifra-run-killed"));
+         std::ofstream(D.File("d/.sifra-run-killed/RbyL.bin")) << "half";
+       },
+       {"-o", "d", "logo.png", "2"},
+       255,
+       "",
+       After::NewDecomposition},
+      {"a newline in the picture's name",
+       [](const WorkFolder& D) { fs::copy_file(D.File("logo.png"), D.File("two\nmodes = 9.png")); },
+       {"-o", "d", "two\nmodes = 9.png", "2"},
+       255,
+       "",
+       After::NewDecomposition},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    WorkFolder Dir;
+    Magick::Image Rose("rose:");
+    Rose.write(Dir.File("rose.png"));
+    Magick::Image Logo("logo:");
+    Logo.resize(Magick::Geometry("40x30!"));
+    Logo.write(Dir.File("logo.png"));
+    ASSERT_EQ(RunIn(Dir.Path(), Sifra, {"-o", "d", "rose.png", "1"}).Status, 255);
+    C.Prepare(Dir);
+    const FolderState Before = StateOf(Dir.Path() / "d");
+    const RunResult R = RunIn(Dir.Path(), Sifra, C.Args);
+    EXPECT_EQ(R.Status, C.Status) << R.Err;
+    EXPECT_EQ(R.Err, C.Err);
+    const FolderState Now = StateOf(Dir.Path() / "d");
+    if (C.Folder == After::AsBefore) {
+      EXPECT_TRUE(Now == Before) << NamesIn(Now);
+    }
+    if (C.Folder == After::NewDecomposition) {
+      EXPECT_EQ(FilesIn(Dir.Path() / "d"), Decomposition(2));
+      const auto Record = ReadDecompositionRecord(Dir.File("d"));
+      ASSERT_TRUE(Record.has_value());
+      EXPECT_EQ(Record->Picture, C.Args[2]);
+      EXPECT_EQ(Record->Modes, 2);
+      EXPECT_EQ(Record->Values.size(), 9u);
+    }
+  }
+}
+
+// A second run into a folder while a first one holds it is refused before it reads or writes
+// anything, naming the folder; the first one's decomposition ends whole.
+TEST_F(SifraHostile, ASecondRunIntoABusyFolderIsRefusedAndTheFirstEndsWhole) {
+  WorkFolder Dir;
+  Magick::Image Big("logo:");
+  Big.resize(Magick::Geometry("160x120!"));
+  Big.write(Dir.File("big.png"));
+  Magick::Image Rose("rose:");
+  Rose.write(Dir.File("rose.png"));
+  ASSERT_EQ(RunIn(Dir.Path(), Sifra, {"-o", "alone", "big.png", "2"}).Status, 255);
+
+  // The first run is started in the background; the second starts once the first has made its
+  // staging folder, which it does right after taking the lock.
+  const std::string Script =
+      "\"$0\" -j 2 -o d big.png 2 > first.out 2> first.err & first=$!; "
+      "while ! ls -a d 2>/dev/null | grep -q sifra-run; do sleep 0.01; done; "
+      "\"$0\" -o d rose.png 1 > second.out 2> second.err; echo $? > second.status; "
+      "wait $first; echo $? > first.status";
+  ASSERT_EQ(RunIn(Dir.Path(), "/bin/sh", {"-c", Script, Sifra}).Status, 0);
+  EXPECT_EQ(ReadFile(Dir.File("first.status")), "255\n") << ReadFile(Dir.File("first.err"));
+  EXPECT_EQ(ReadFile(Dir.File("second.status")), "1\n");
+  EXPECT_EQ(ReadFile(Dir.File("second.out")), "");
+  EXPECT_EQ(ReadFile(Dir.File("second.err")),
+            "Cannot decompose into d: another Sifra run is writing its decomposition there. Wait "
+            "until it has ended, or choose another folder with -o.\n");
+  // The folder holds the first run's decomposition, the same as a run alone, and nothing else.
+  EXPECT_EQ(FilesIn(Dir.Path() / "d"), Decomposition(2));
+  for (const auto& Name : Decomposition(2)) {
+    if (Name == "decomposition.txt") continue;
+    EXPECT_TRUE(ReadFile(Dir.File("d/" + Name)) == ReadFile(Dir.File("alone/" + Name))) << Name;
+  }
+  EXPECT_EQ(ReadDecompositionRecord(Dir.File("d"))->Picture, "big.png");
+}
+
+// A run that fills the disk over an earlier decomposition leaves that decomposition as it was.
+// Needs a small tmpfs, which only root may mount.
+TEST_F(SifraHostile, AFullDiskLeavesTheEarlierDecompositionAsItWas) {
+  WorkFolder Dir;
+  const std::string Mount = Dir.File("small");
+  fs::create_directory(Mount);
+  const std::string MountCommand = "mount -t tmpfs -o size=512k tmpfs '" + Mount + "' 2> /dev/null";
+  if (std::system(MountCommand.c_str()) != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (not root, or no permission)";
+  struct Unmount {
+    std::string Path;
+    ~Unmount() { (void)std::system(("umount '" + Path + "'").c_str()); }
+  } Guard{Mount};
+  Magick::Image Small("rose:");
+  Small.resize(Magick::Geometry("40x30!"));
+  Small.write(Dir.File("small.png"));
+  Magick::Image Big("logo:");
+  Big.resize(Magick::Geometry("200x150!"));
+  Big.write(Dir.File("big.png"));
+  ASSERT_EQ(RunIn(Dir.Path(), Sifra, {"-o", "small/d", "small.png", "2"}).Status, 255);
+  const FolderState Before = StateOf(Mount);
+  const RunResult R = RunIn(Dir.Path(), Sifra, {"-o", "small/d", "big.png", "1"});
+  EXPECT_EQ(R.Status, 1);
+  EXPECT_NE(R.Err.find(": No space left on device"), std::string::npos) << R.Err;
+  const FolderState After = StateOf(Mount);
+  EXPECT_TRUE(After == Before) << NamesIn(After);
+}
+
+// A picture the image library's resource policy refuses (here through its environment
+// variables) says which limits refused it, and nothing is written.
+TEST_F(SifraHostile, APictureTheResourcePolicyRefusesSaysWhichLimit) {
+  const struct {
+    const char* Limits;
+    std::string Says;
+  } Cases[] = {
+      {"MAGICK_WIDTH_LIMIT=10",
+       "loads no picture wider than its width limit (10 pixels) or higher than its height limit"},
+      {"MAGICK_MEMORY_LIMIT=1KiB MAGICK_DISK_LIMIT=1KiB",
+       "gives the picture's pixels at most its memory limit (1024 bytes) and its disk limit (1024 "
+       "bytes)"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Limits);
+    WorkFolder Dir;
+    Dir.MakeOutputFolder();
+    hostile::RoseWithXmp(Dir.File("in.png"));
+    const RunResult R = RunIn(Dir.Path(), "/bin/sh",
+                              {"-c", std::string(C.Limits) + " exec \"$0\" in.png 1", Sifra});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, "Error loading in.png\n");
+    EXPECT_NE(R.Err.find("Cannot read the picture \"in.png\": "), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("; ImageMagick's resource policy ("), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find(C.Says), std::string::npos) << R.Err;
+    EXPECT_TRUE(FilesIn(Dir.Path() / "output/BinData").empty());
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderState.h"
 #include "RunProgram.h"
 #include "SifraCommandLine.h"
 #include "SifraTestSupport.h"
@@ -109,6 +110,9 @@ TEST_F(SifraOptions, RefusedCommandLinesNameTheWordAndWriteNothing) {
       {{"--progress", "dots", "logo.png"},
        "option --progress: unknown style \"dots\" (lines or fraction)"},
       {{"--progress"}, "option --progress needs a style (lines)"},
+      {{"--solver", "exact", "logo.png"},
+       "option --solver: unknown solver \"exact\" (capped or converged)"},
+      {{"--solver"}, "option --solver needs a solver (capped or converged)"},
       {{"--exit-zero=yes", "logo.png"}, "option --exit-zero takes no value: --exit-zero=yes"},
       {{"-o", "made", "-j", "2"}, "no picture given after the options"},
       {{"--"}, "no picture given after the options"},
@@ -216,19 +220,22 @@ TEST_F(SifraOptions, EveryThreadCountGivesTheStoredDigests) {
 TEST_F(SifraOptions, TheRecordSaysWhatWasDecomposedAndHow) {
   const struct {
     std::vector<std::string> Args;
-    std::string Modes, Domain, Threads;
+    std::string Modes, Domain, Threads, Solver;
   } Cases[] = {
-      {{"logo.png", "2"}, "2", "log", std::to_string(UsableCpus())},
-      {{"--threads", "3", "logo.png", "1", "Linear"}, "1", "linear", "3"},
-      {{"-j1", "logo.png", "-3"}, "0", "log", "1"},
+      {{"logo.png", "2"}, "2", "log", std::to_string(UsableCpus()), "capped"},
+      {{"--threads", "3", "logo.png", "1", "Linear"}, "1", "linear", "3", "capped"},
+      {{"-j1", "logo.png", "-3"}, "0", "log", "1", "capped"},
+      {{"--solver=converged", "-j2", "logo.png", "2"}, "2", "log", "2", "converged"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Args[0]);
     const RunResult R = Run(C.Args);
     ASSERT_EQ(R.Status, 255);
     const Record Rec = ReadRecord(Dir.BinData("decomposition.txt"));
-    EXPECT_EQ(Rec.Keys, (std::vector<std::string>{"picture", "width", "height", "modes", "domain",
-                                                  "threads", "seconds", "version", "orientation"}));
+    EXPECT_EQ(Rec.Keys,
+              (std::vector<std::string>{"picture", "width", "height", "modes", "domain", "threads",
+                                        "seconds", "version", "orientation", "solver",
+                                        "unconverged_systems", "worst_residual"}));
     auto Value = [&Rec](const std::string& Key) { return Rec.Values.at(Key); };
     EXPECT_EQ(Value("picture"), "logo.png");
     EXPECT_EQ(Value("width"), "96");
@@ -241,14 +248,31 @@ TEST_F(SifraOptions, TheRecordSaysWhatWasDecomposedAndHow) {
     EXPECT_EQ(Used, Value("seconds").size());
     EXPECT_FALSE(Value("version").empty());
     EXPECT_EQ(Value("orientation"), "1");
+    // How the envelope systems ended: the converged solver leaves none above 1e-6 and reaches
+    // 1e-9 everywhere; without a fit there is no system at all.
+    EXPECT_EQ(Value("solver"), C.Solver);
+    const int Unconverged = std::stoi(Value("unconverged_systems"));
+    const double Worst = std::stod(Value("worst_residual"));
+    if (C.Modes == "0") {
+      EXPECT_EQ(Unconverged, 0);
+      EXPECT_EQ(Worst, 0.0);
+    } else if (C.Solver == "converged") {
+      EXPECT_EQ(Unconverged, 0);
+      EXPECT_GT(Worst, 0.0);
+      EXPECT_LE(Worst, 1e-9);
+    } else {
+      EXPECT_GE(Unconverged, 0);
+      EXPECT_LE(Unconverged, 4 * std::stoi(C.Modes));
+      EXPECT_GT(Worst, 0.0);
+    }
     // The record is the last file: nothing half-written is left beside it.
     EXPECT_FALSE(fs::exists(Dir.BinData("decomposition.txt.part")));
   }
 }
 
-// A run that cannot complete takes back every file it wrote and leaves no record, neither its own
-// nor the earlier run's: whichever step fails, only what blocked it is left.
-TEST_F(SifraOptions, AFailedRunLeavesNothingOfItsOwnAndNoRecord) {
+// A run that cannot complete takes back every file it wrote and leaves the folder as the earlier
+// run left it, record included: whichever step fails, the earlier decomposition stays whole.
+TEST_F(SifraOptions, AFailedRunLeavesTheEarlierDecompositionAsItWas) {
   const struct {
     const char* Blocker;  // a folder that is not empty, where the run wants a file
     const char* Modes;
@@ -258,23 +282,24 @@ TEST_F(SifraOptions, AFailedRunLeavesNothingOfItsOwnAndNoRecord) {
        "Cannot remove ./output/BinData/LumOut_1.bin: the equalizer would take it for a mode of "
        "this decomposition. Remove it by hand.\n"},
       {"LumOut_1.bin", "1",
-       "Cannot write ./output/BinData/LumOut_1.bin: the file could not be created or fully "
-       "written. Create the folder ./output/BinData in the working folder (Sifra creates no "
-       "folder) and make sure it is writable.\n"},
-      {"decomposition.txt.part", "0",
-       "Cannot write the record ./output/BinData/decomposition.txt (by way of "
-       "./output/BinData/decomposition.txt.part): Is a directory.\n"},
+       "Cannot write ./output/BinData/LumOut_1.bin: Is a directory. Make sure the folder "
+       "./output/BinData is writable and has room.\n"},
+      {"decomposition.txt", "0",
+       "Cannot remove ./output/BinData/decomposition.txt, the record of an earlier run: Is a "
+       "directory. Remove it by hand.\n"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::string(C.Blocker) + ", " + C.Modes + " modes");
     ASSERT_EQ(Run({"logo.png", "0"}).Status, 255);
     ASSERT_TRUE(fs::exists(Dir.BinData("decomposition.txt")));
+    fs::remove(Dir.BinData(C.Blocker));
     fs::create_directories(Dir.BinData(C.Blocker) + "/inside");
+    const FolderState Before = StateOf(Dir.Path() / "output/BinData");
     const RunResult R = Run({"logo.png", C.Modes});
     EXPECT_EQ(R.Status, 1);
     EXPECT_EQ(R.Err, C.Err);
-    EXPECT_EQ(FilesBelow(Dir.Path() / "output/BinData"),
-              (std::vector<std::string>{C.Blocker, std::string(C.Blocker) + "/inside"}));
+    EXPECT_TRUE(StateOf(Dir.Path() / "output/BinData") == Before)
+        << NamesIn(StateOf(Dir.Path() / "output/BinData"));
     fs::remove_all(Dir.BinData(C.Blocker));
   }
 }

@@ -3,6 +3,7 @@
 // digests), stale files of earlier runs, and the runs that fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -77,8 +78,9 @@ TEST_F(SifraRun, LogoGivesGridsOf480RowsBy640Columns) {
     EXPECT_EQ(std::filesystem::file_size(Dir.BinData(F)), 8u + 8u * 480u * 640u) << F;
 }
 
-// A run with fewer modes than the last one in the same folder: the equalizer reads mode files up
-// to the first missing one, so the older files beyond this run's residue must go.
+// A run with fewer modes than the last one in the same folder: the equalizer refuses mode files
+// beyond the record's count, so the older files beyond this run's residue must go, after a gap
+// too.
 TEST_F(SifraRun, ModeFilesOfAnEarlierLongerRunAreRemoved) {
   WorkFolder Dir;
   Dir.MakeOutputFolder();
@@ -87,7 +89,7 @@ TEST_F(SifraRun, ModeFilesOfAnEarlierLongerRunAreRemoved) {
   Old(0, 0) = 42.0;
   for (int i = 0; i < 5; ++i)
     ASSERT_TRUE(Old.BinaryWrite(Dir.BinData("LumOut_" + std::to_string(i) + ".bin")));
-  ASSERT_TRUE(Old.BinaryWrite(Dir.BinData("LumOut_7.bin")));  // beyond the run: not ours to judge
+  ASSERT_TRUE(Old.BinaryWrite(Dir.BinData("LumOut_7.bin")));  // after a gap
 
   const RunResult R = RunIn(Dir.Path(), Sifra, {"p.png", "0"});
   EXPECT_EQ(R.Status, 255);
@@ -98,7 +100,11 @@ TEST_F(SifraRun, ModeFilesOfAnEarlierLongerRunAreRemoved) {
   EXPECT_EQ(Gridel(Dir.BinData("LumOut_0.bin")).NRows(), 2);  // this run's residue
   for (int i = 1; i < 5; ++i)
     EXPECT_FALSE(std::filesystem::exists(Dir.BinData("LumOut_" + std::to_string(i) + ".bin"))) << i;
-  EXPECT_TRUE(std::filesystem::exists(Dir.BinData("LumOut_7.bin")));
+  EXPECT_FALSE(std::filesystem::exists(Dir.BinData("LumOut_7.bin")));
+  EXPECT_NE(R.Out.find("Removing ./output/BinData/LumOut_4.bin, left by an earlier run\n"
+                       "Removing ./output/BinData/LumOut_7.bin, left by an earlier run\n"),
+            std::string::npos)
+      << R.Out;
 }
 
 TEST_F(SifraRun, AStaleModeFileThatCannotBeRemovedEndsWithStatus1) {
@@ -115,12 +121,14 @@ TEST_F(SifraRun, AStaleModeFileThatCannotBeRemovedEndsWithStatus1) {
   EXPECT_EQ(R.Err,
             "Cannot remove ./output/BinData/LumOut_1.bin: the equalizer would take it for a mode "
             "of this decomposition. Remove it by hand.\n");
-  // The failed run took back the ratio grids and the residue it wrote, and the earlier run's
-  // record went before anything was written: only what it could not remove is left.
+  // The failed run took back the ratio grids and the residue it wrote, and left the folder as it
+  // was, the earlier record included.
   std::vector<std::string> Left;
   for (const auto& E : fs::directory_iterator(Dir.Path() / "output/BinData"))
     Left.push_back(E.path().filename().string());
-  EXPECT_EQ(Left, std::vector<std::string>{"LumOut_1.bin"});
+  std::sort(Left.begin(), Left.end());
+  EXPECT_EQ(Left, (std::vector<std::string>{"LumOut_1.bin", "decomposition.txt"}));
+  EXPECT_EQ(ReadFile(Dir.BinData("decomposition.txt")), "picture = earlier.png\n");
 }
 
 // The decomposition input the job should have formed from logo.png.
@@ -267,8 +275,8 @@ TEST_F(SifraRun, MissingOutputFolderEndsWithStatus1) {
   // The first write fails and nothing further is attempted.
   EXPECT_EQ(R.Out, "Writing ./output/BinData/RbyL.bin of size 2 x 2\n");
   EXPECT_EQ(R.Err,
-            "Cannot write ./output/BinData/RbyL.bin: the file could not be created or fully "
-            "written. Create the folder ./output/BinData in the working folder (Sifra creates no "
+            "Cannot write ./output/BinData/RbyL.bin: No such file or directory. Create the folder "
+            "./output/BinData in the working folder (Sifra creates no "
             "folder) and make sure it is writable.\n");
   EXPECT_FALSE(std::filesystem::exists(Dir.Path() / "output"));
 }

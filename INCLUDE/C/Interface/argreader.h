@@ -105,6 +105,7 @@ class argreader {
     } else {
       cmdLine_ += h.mandatory_ ? " --" + h.longName_ + " value" : " [--" + h.longName_ + " value]";
     }
+    noteRepeated(h.shortName_, h.longName_, h.name());
     const auto found = find(h.shortName_, h.longName_);
     if (found != options_.end()) {
       if (found->second != values_.end()) {
@@ -129,6 +130,7 @@ class argreader {
     // Switches are listed before the value options attached earlier.
     cmdLine_ = (!h.shortName_.empty() ? " [-" + h.shortName_ + "]" : " [--" + h.longName_ + "]") +
                cmdLine_;
+    noteRepeated(h.shortName_, h.longName_, h.name());
     const auto found = find(h.shortName_, h.longName_);
     const bool given = found != options_.end();
     if (given) options_.erase(found);
@@ -187,6 +189,9 @@ class argreader {
     }
     if (!ignoreUnused && (!values_.empty() || !options_.empty())) {
       std::cerr << "Unused arguments" << std::endl;
+      // An option given twice leaves one of its words over: the option is named.
+      for (const auto& name : repeated_)
+        std::cerr << name << " is given more than once" << std::endl;
       std::exit(1);
     }
   }
@@ -207,6 +212,7 @@ class argreader {
           }
           last = arg.substr(2);
           options_[last] = values_.end();
+          ++given_[last];
         } else if (arg.size() > 1) {
           for (std::size_t k = 1; k < arg.size(); ++k) {
             if (arg[k] == '-') {
@@ -215,6 +221,7 @@ class argreader {
             }
             last = std::string(1, arg[k]);
             options_[last] = values_.end();
+            ++given_[last];
           }
         } else {
           error("Invalid argument -");
@@ -234,6 +241,14 @@ class argreader {
     return it;
   }
 
+  // Remembers the option's name when its short and long forms were given more than once in all.
+  void noteRepeated(const std::string& s, const std::string& l, const std::string& name) {
+    int times = 0;
+    for (const std::string& key : {s, l})
+      if (!key.empty() && given_.count(key)) times += given_.at(key);
+    if (times > 1) repeated_.push_back(name);
+  }
+
   void error(const std::string& e) {
     errors_.push_back(e);
     isOk_ = false;
@@ -241,6 +256,8 @@ class argreader {
 
   std::string progName_;
   std::map<std::string, Position> options_;
+  std::map<std::string, int> given_;  // how often each switch was given
+  std::deque<std::string> repeated_;  // the attached options given more than once
   std::list<std::string> values_;
   bool minusActive_;
   bool isOk_;

@@ -24,10 +24,11 @@ enum class GridShapes {
 
 class GridFileReader {
  public:
-  // Opens path and checks its header against its length before anything is allocated: sizes
-  // must not be negative, their product must stay below 2^31, at most 2^20 rows may come without
-  // columns, and the length must be 8 + 8 * rows * columns bytes. Reason() says why when the
-  // result is not Ready.
+  // Opens path, which must be a regular file (a FIFO, a device or a folder is CannotOpen with
+  // NotRegularFileReason's words), and checks its header against its length before anything is
+  // allocated: sizes must not be negative, their product must stay below 2^31, at most 2^20 rows
+  // may come without columns, and the length must be 8 + 8 * rows * columns bytes. Reason() says
+  // why when the result is not Ready.
   GridFileState Open(const std::string& path, GridShapes shapes = GridShapes::Any);
 
   GridFileState State() const { return State_; }
@@ -52,10 +53,15 @@ class GridFileReader {
   std::int32_t Cols_ = 0;
 };
 
+// Why path cannot be opened as a grid file without blocking or reading what is not a file's
+// bytes ("is a folder", "is a FIFO, not a regular file", the system's text when it cannot be
+// looked at); empty for a regular file.
+std::string NotRegularFileReason(const std::string& path);
+
 // Writes rows x cols values, row-major in values, as the grid file path, creating or truncating
 // it, with one write of the whole payload. False when the file could not be created or fully
-// written; a regular file left partly written is removed (it would read as malformed), any other
-// kind of file (a device, a pipe) never is.
+// written, errno then saying why; a regular file left partly written is removed (it would read
+// as malformed), any other kind of file (a device, a pipe) never is.
 bool WriteGridFile(const std::string& path, std::int32_t rows, std::int32_t cols,
                    const double* values);
 

@@ -1,9 +1,12 @@
 // The grid file reader's checks and the writer.
 #include "GridFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 namespace {
@@ -27,9 +30,24 @@ GridFileState GridFileReader::Fail(GridFileState state, std::string reason) {
   return State_;
 }
 
+std::string NotRegularFileReason(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return "is a folder";
+  if (S_ISFIFO(info.st_mode)) return "is a FIFO, not a regular file";
+  if (S_ISSOCK(info.st_mode)) return "is a socket, not a regular file";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a regular file";
+  if (!S_ISREG(info.st_mode)) return "is not a regular file";
+  return std::string();
+}
+
 GridFileState GridFileReader::Open(const std::string& path, GridShapes shapes) {
   if (In_.is_open()) In_.close();
   In_.clear();
+  // Opening a FIFO waits for a writer, and a folder or a device has no length to check the
+  // header against: only a regular file is opened at all.
+  const std::string notRegular = NotRegularFileReason(path);
+  if (!notRegular.empty()) return Fail(GridFileState::CannotOpen, notRegular);
   In_.open(path, std::ios::in | std::ios::binary);
   if (!In_) return Fail(GridFileState::CannotOpen, std::strerror(errno));
   In_.seekg(0, std::ios::end);
@@ -74,16 +92,28 @@ bool GridFileReader::ReadRows(double* values, std::int64_t rowCount) {
 
 bool WriteGridFile(const std::string& path, std::int32_t rows, std::int32_t cols,
                    const double* values) {
-  std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(&rows), sizeof rows);
-  out.write(reinterpret_cast<const char*>(&cols), sizeof cols);
-  out.write(reinterpret_cast<const char*>(values),
-            static_cast<std::streamsize>(static_cast<std::int64_t>(rows) * cols *
-                                         static_cast<std::int64_t>(sizeof(double))));
-  out.close();
-  if (out) return true;
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  // One buffer, header first, so that the payload goes out in as few writes as the system takes.
+  const std::size_t payload =
+      static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) * sizeof(double);
+  std::string bytes(HeaderBytes + payload, '\0');
+  std::memcpy(bytes.data(), &rows, sizeof rows);
+  std::memcpy(bytes.data() + sizeof rows, &cols, sizeof cols);
+  if (payload > 0) std::memcpy(bytes.data() + HeaderBytes, values, payload);
+  int reason = 0;
+  for (std::size_t done = 0; done < bytes.size() && reason == 0;) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      reason = n < 0 ? errno : ENOSPC;
+    else
+      done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && reason == 0) reason = errno;
+  if (reason == 0) return true;
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+  errno = reason;
   return false;
 }

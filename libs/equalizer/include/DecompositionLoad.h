@@ -7,6 +7,7 @@
 #define DECOMPOSITIONLOAD_H
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,14 @@ struct LoadedDecomposition {
 std::unique_ptr<float[]> ReadGridDisplayOrder(const std::string& name, int& rows, int& cols,
                                               GridRole role = GridRole::Mode);
 
-// Loads folder/RbyL.bin, GbyL.bin, BbyL.bin and folder/LumOut_<i>.bin for i = 0 up to the first
-// mode file that is missing or is not a grid file (which ends the run of modes, as in the window).
-// The files are read on up to `threads` threads, one file per job. Throws std::runtime_error
-// for a folder that is missing, a ratio grid that cannot be read, sizes that differ, no mode, or
-// a value the equalizer cannot compute with (naming the file and the first such element).
+// The mode count of the folder's record, when it holds a record that gives one.
+std::optional<int> RecordModeCount(const std::string& folder);
+
+// Loads folder/RbyL.bin, GbyL.bin, BbyL.bin and the mode files FindModeFiles names (LumOut_0.bin
+// to LumOut_N.bin, N from the record when there is one). The files are read on up to `threads`
+// threads, one file per job. Throws std::runtime_error for a folder that is missing, a ratio grid
+// or a mode file that cannot be read, a gap or a stray mode file, sizes that differ, no mode, or a
+// value the equalizer cannot compute with (naming the file and the first such element).
 LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned threads = 1);
 
 #endif

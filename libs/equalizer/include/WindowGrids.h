@@ -21,11 +21,12 @@ struct WindowGrids {
   std::vector<std::unique_ptr<const float[]>> modes;  // mode 0 first, display order
 };
 
-// Reads path + "/RbyL.bin", "/GbyL.bin", "/BbyL.bin" and "/LumOut_<i>.bin", saying each on
-// standard output ("Reading images.", "Reading <mode file>"). A missing or rejected grid file,
-// and one that holds no values, reads as an empty grid. Throws GridSizeMismatch ("incompatible
-// sizes", with the two files) for grids of different sizes and std::runtime_error for a value the
-// equalizer cannot compute with (GridChecks.h).
+// Reads path + "/RbyL.bin", "/GbyL.bin", "/BbyL.bin" and the mode files FindModeFiles names,
+// saying each on standard output ("Reading images.", "Reading <mode file>"). A missing or
+// rejected ratio grid, and one that holds no values, reads as an empty grid. Throws
+// GridSizeMismatch ("incompatible sizes", with the two files) for grids of different sizes, and
+// std::runtime_error for a damaged, missing or stray mode file (FindModeFiles' Problem) and for a
+// value the equalizer cannot compute with (GridChecks.h).
 WindowGrids ReadWindowGrids(const std::string& path);
 
 #endif

@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "DecompositionLayout.h"
+#include "DecompositionRecord.h"
 #include "GridFile.h"
 #include "GridPlane.h"
+#include "ModeFiles.h"
 
 namespace {
 
@@ -78,6 +80,12 @@ void CheckSameSize(const std::string& name, const GridHeader& h, const std::stri
 
 }  // namespace
 
+std::optional<int> RecordModeCount(const std::string& folder) {
+  const auto record = ReadDecompositionRecord(folder);
+  if (!record || !record->HasModes) return std::nullopt;
+  return record->Modes;
+}
+
 RecomposeInput LoadedDecomposition::Input() const {
   RecomposeInput in;
   for (const auto& m : modes) in.modes.push_back(m.get());
@@ -112,13 +120,13 @@ LoadedDecomposition LoadDecomposition(const std::string& folder, unsigned thread
     if (!headers.empty()) CheckSameSize(names.back(), h, names[0], headers[0]);
     headers.push_back(h);
   }
-  // The modes are the unbroken run of mode files from index 0; a file that is not a plane's
-  // grid file ends it, as in the window.
-  for (int i = 0;; ++i) {
-    const std::string name = layout.ModeFile(i);
+  // The mode files are LumOut_0.bin to LumOut_N.bin, N the record's count when it gives one;
+  // a damaged one, a gap or a stray file is refused, never taken for the end of the modes.
+  const ModeFileList modes = FindModeFiles(layout, RecordModeCount(folder));
+  if (!modes.Problem.empty()) throw std::runtime_error(modes.Problem);
+  for (const std::string& name : modes.Files) {
     GridFileReader in;
-    if (in.Open(name, GridShapes::WithValues) != GridFileState::Ready) break;
-    const GridHeader h{in.Rows(), in.Cols()};
+    const GridHeader h = OpenPlane(in, name);
     CheckSameSize(name, h, names[0], headers[0]);
     names.push_back(name);
     headers.push_back(h);

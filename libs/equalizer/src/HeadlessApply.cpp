@@ -4,19 +4,24 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AtomicFile.h"
+#include "DecompositionLayout.h"
 #include "DecompositionLoad.h"
 #include "DecompositionRecord.h"
+#include "FileIdentity.h"
 #include "FpTraps.h"
 #include "GainRange.h"
 #include "ImageExport.h"
 #include "KalvoSettings.h"
+#include "ModeFiles.h"
 #include "Recompose.h"
 
 namespace {
@@ -28,6 +33,42 @@ int WholeNumber(const std::string& option, const std::string& text) {
   if (r.ec != std::errc() || r.ptr != e)
     throw std::runtime_error(option + " " + text + ": not a whole number");
   return v;
+}
+
+// The files a run reads: the settings file it starts from, and every file of the decomposition
+// folder that is one of a decomposition's (the ratio grids, the record, any mode file).
+std::vector<std::string> InputsOf(const HeadlessRequest& r) {
+  std::vector<std::string> inputs;
+  if (!r.settings.empty()) inputs.push_back(r.settings);
+  const DecompositionLayout layout(r.path);
+  for (int c = 0; c < 3; ++c) inputs.push_back(layout.RatioFile(c));
+  inputs.push_back(layout.RecordFile());
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(r.path, ec), end; !ec && it != end; it.increment(ec))
+    if (ModeFileIndex(it->path().filename().string()) >= 0)
+      inputs.push_back(layout.File(it->path().filename().string()));
+  return inputs;
+}
+
+// Refuses, before anything is read or written, an output that is a folder, one of the run's
+// inputs, or the other output, compared by device and inode whatever the spelling of the names.
+void RefuseOverwrites(const HeadlessRequest& r) {
+  std::vector<std::pair<std::string, std::string>> outputs;  // option, name
+  if (!r.output.empty()) outputs.emplace_back("-o", r.output);
+  if (!r.saveSettings.empty()) outputs.emplace_back("--save-settings", r.saveSettings);
+  const std::vector<std::string> inputs = InputsOf(r);
+  for (const auto& [option, name] : outputs) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec))
+      throw std::runtime_error(option + " " + name + ": is a folder; name a file to write");
+    for (const std::string& input : inputs)
+      if (SameFile(name, input))
+        throw std::runtime_error(option + " " + name + ": is " + input +
+                                 ", which this run reads; name another file");
+  }
+  if (outputs.size() == 2 && SameFile(r.output, r.saveSettings))
+    throw std::runtime_error("-o " + r.output + " and --save-settings " + r.saveSettings +
+                             " name the same file; name two files");
 }
 
 }  // namespace
@@ -69,6 +110,7 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
                                                                  : "";
     if (!conflict.empty()) throw std::runtime_error(conflict + " needs -o");
   }
+  RefuseOverwrites(r);
   const bool haveList = !r.coefficients.empty();
   const std::vector<float> listed =
       haveList ? ParseGainList(r.coefficients, "-c " + r.coefficients) : std::vector<float>();
@@ -80,11 +122,18 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
   const std::size_t M = d->modes.size();
   const int rows = d->rows, cols = d->cols;
   // The window says this in red; a batch export must not turn it into pictures without a word.
-  const auto record = ReadDecompositionRecord(r.path);
-  if (!record && (M > 0 || cols > 0))
+  const RecordLookup lookup = LookUpDecompositionRecord(r.path);
+  const auto& record = lookup.Record;
+  if (lookup.State == RecordState::Missing && (M > 0 || cols > 0))
     std::cerr << "Kalvo: warning: no decomposition.txt in " << AbsoluteFolder(r.path)
               << ", the record of a completed Sifra run: the decomposition may be incomplete (a "
                  "run that failed or was killed) or made by an earlier version of Sifra\n";
+  if (lookup.State == RecordState::Unusable)
+    std::cerr << "Kalvo: warning: " << AbsoluteFolder(r.path) << "/decomposition.txt "
+              << lookup.Reason
+              << ", so it is not the record of a completed Sifra run: the decomposition may be "
+                 "incomplete (a run that failed or was killed) or made by an earlier version of "
+                 "Sifra\n";
   if (record && record->LinearDomain())
     std::cerr << "Kalvo: warning: " << AbsoluteFolder(r.path)
               << "/decomposition.txt says domain = linear, but the equalizer recomposes the modes "

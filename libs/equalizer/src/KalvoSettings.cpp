@@ -76,7 +76,8 @@ std::string FormatSettings(const KalvoSettings& s) {
   o << "around-mean = " << (s.aroundMean ? "true" : "false") << "\n";
   const int show = s.show >= 0 && s.show <= 2 ? s.show : ShowEqualized;
   o << "show = " << kShowNames[show] << "\n";
-  o << "decomposition = " << s.decomposition << "\n";
+  // A folder's name may hold a newline: quoted, it cannot forge a line of its own.
+  o << "decomposition = " << QuotedValue(s.decomposition) << "\n";
   return o.str();
 }
 
@@ -122,7 +123,7 @@ KalvoSettings ParseSettings(const std::string& text, const std::string& name) {
         throw fail("show = " + value + " is not equalized, luminance or chrominance");
       s.show = static_cast<int>(it - std::begin(kShowNames));
     } else if (key == "decomposition") {
-      s.decomposition = value;
+      s.decomposition = UnquotedValue(value);
     } else {
       throw fail("unknown key " + key);
     }

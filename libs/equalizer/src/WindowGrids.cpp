@@ -7,9 +7,11 @@
 #include <stdexcept>
 
 #include "DecompositionLayout.h"
+#include "DecompositionLoad.h"
 #include "GridChecks.h"
 #include "GridFile.h"
 #include "GridPlane.h"
+#include "ModeFiles.h"
 
 std::unique_ptr<float[]> getData(const Gridel& mat) {
   const int nR = mat.NRows();
@@ -73,14 +75,16 @@ WindowGrids ReadWindowGrids(const std::string& path) {
   grids.ratios.push_back(G.Values(GridRole::Ratio));
   grids.ratios.push_back(B.Values(GridRole::Ratio));
 
-  // The modes are the unbroken run of mode files from index 0.
-  for (int i = 0;; ++i) {
-    const std::string name = layout.ModeFile(i);
+  // The mode files are LumOut_0.bin to LumOut_N.bin (DecompositionLoad.h); each is named as it
+  // is read, and so is the one after the last, where the reading stops.
+  const ModeFileList modes = FindModeFiles(layout, RecordModeCount(path));
+  for (const std::string& name : modes.Files) {
     std::cout << "Reading " << name << std::endl;
     WindowFile mode(name);
-    if (mode.Empty()) break;
     CheckSameSize(mode.rows, mode.cols, name, R.rows, R.cols, R.name);
     grids.modes.push_back(mode.Values(GridRole::Mode));
   }
+  if (!modes.Problem.empty()) throw std::runtime_error(modes.Problem);
+  std::cout << "Reading " << layout.ModeFile(static_cast<int>(modes.Files.size())) << std::endl;
   return grids;
 }

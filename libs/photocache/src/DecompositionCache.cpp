@@ -116,7 +116,7 @@ struct KeptFolder {
 
 }  // namespace
 
-bool KnownSolver(const std::string& solver) { return solver == "capped"; }
+bool KnownSolver(const std::string& solver) { return solver == "capped" || solver == "converged"; }
 
 int LargestModesFor(int width, int height) {
   const long long side = std::min(width, height);
@@ -184,6 +184,7 @@ std::string DecompositionCache::decompose(const DecompositionWish& wish, const s
   settings.Layout = OutputLayout::ChosenFolder(building);
   settings.Threads = wish.threads;
   settings.Progress = ProgressStyle::Lines;
+  settings.Solver = wish.solver == "converged" ? EnvelopeSolver::Converged : EnvelopeSolver::Capped;
   // Every run draws what a fresh decomposer process draws, so the files are the decomposer's.
   settings.Hooks.Draws = FreshProcessDraws();
   const auto start = std::chrono::steady_clock::now();
@@ -286,7 +287,7 @@ DecompositionWish PhotoWish(const std::string& photo, const std::string& modes,
                              std::to_string(LargestModeCount));
   wish.modes = count;
   if (!KnownSolver(solver))
-    throw std::runtime_error("--solver " + solver + ": unknown solver (known: capped)");
+    throw std::runtime_error("--solver " + solver + ": unknown solver (capped or converged)");
   wish.solver = solver;
   return wish;
 }

@@ -1,0 +1,73 @@
+// The one place where the engine's loops meet the thread team. A loop is split into pieces
+// fixed by its length alone; the team runs them, each piece writing its own outputs, so what a
+// piece computes never depends on which thread runs it or how many there are. Sums over a range
+// are summed piece by piece, and the pieces' sums then in piece order on the calling thread.
+#ifndef MULTIGRID_PIECES_H
+#define MULTIGRID_PIECES_H
+
+#include <omp.h>
+
+#include <cfenv>
+#include <cstddef>
+#include <vector>
+
+#include "FpTraps.h"
+
+namespace multigrid {
+
+// Below this much work (in stencil rows or vector elements) a loop stays on the calling thread:
+// waking the team would cost more than it saves.
+constexpr long SharedWorkMin = 16384;
+
+// Run(p) for every piece p in [0, Pieces), on up to Threads threads when Work is worth sharing;
+// each thread keeps the caller's floating-point traps.
+template <typename Body>
+void ForPieces(int Threads, long Pieces, long Work, const Body& Run) {
+  if (Threads < 2 || Pieces < 2 || Work < SharedWorkMin) {
+    for (long p = 0; p < Pieces; ++p) Run(p);
+    return;
+  }
+  const int Team = Pieces < Threads ? static_cast<int>(Pieces) : Threads;
+  const int Traps = fegetexcept();
+#pragma omp parallel num_threads(Team)
+  {
+    const ScopedFpTraps Guard(Traps);
+#pragma omp for schedule(static)
+    for (long p = 0; p < Pieces; ++p) Run(p);
+  }
+}
+
+// Elements of a vector that make one piece of a sum: the split depends on the length only.
+constexpr std::size_t SumPiece = 4096;
+
+// The sum over i in [0, n) of Term(i): each piece of SumPiece elements summed in order, then the
+// pieces in order.
+template <typename TermOf>
+double OrderedSum(int Threads, std::size_t n, const TermOf& Term) {
+  const long Pieces = static_cast<long>((n + SumPiece - 1) / SumPiece);
+  std::vector<double> Partial(static_cast<std::size_t>(Pieces), 0.0);
+  ForPieces(Threads, Pieces, static_cast<long>(n), [&](long p) {
+    const std::size_t Begin = static_cast<std::size_t>(p) * SumPiece;
+    const std::size_t End = Begin + SumPiece < n ? Begin + SumPiece : n;
+    double s = 0.0;
+    for (std::size_t i = Begin; i < End; ++i) s += Term(i);
+    Partial[p] = s;
+  });
+  double Sum = 0.0;
+  for (double s : Partial) Sum += s;
+  return Sum;
+}
+
+// Run(Begin, End) over [0, n) in pieces of SumPiece elements: element-wise vector updates.
+template <typename Body>
+void ForElements(int Threads, std::size_t n, const Body& Run) {
+  const long Pieces = static_cast<long>((n + SumPiece - 1) / SumPiece);
+  ForPieces(Threads, Pieces, static_cast<long>(n), [&](long p) {
+    const std::size_t Begin = static_cast<std::size_t>(p) * SumPiece;
+    Run(Begin, Begin + SumPiece < n ? Begin + SumPiece : n);
+  });
+}
+
+}  // namespace multigrid
+
+#endif  // MULTIGRID_PIECES_H

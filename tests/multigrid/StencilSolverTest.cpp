@@ -1,0 +1,108 @@
+// The engine on the envelope stencils of real pictures of many shapes (thin, tiny, odd and even
+// sides, coarsened to the direct solve or not), against a direct solve; its failure when the
+// bound is too small, and the zero right-hand side.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "DirectSolve.h"
+#include "EnvelopeStencils.h"
+#include "FreshDraws.h"
+#include "RealPhoto.h"
+#include "multigrid/StencilSolver.h"
+
+namespace {
+
+// The envelope stencils of the rose read at 210 x 138, a Rows x Cols crop of it, constrained at
+// its 3 x 3 extrema and at random pixels with probability p.
+EnvelopeStencils RoseStencils(int Rows, int Cols, double p, bool Wide) {
+  const Gridel Signal = RoseCrop(0, 0, Rows, Cols, "rose:[210x138]");
+  ExtremumList Mins, Maxs;
+  Signal.StationaryPointsStatistical(Mins, Maxs, 1e-5 * Signal.GetDR(), 3, 0);
+  Gridel MinMarks(Rows, Cols), MaxMarks(Rows, Cols);
+  for (const auto& Q : Mins) MinMarks(Q) = -1.0;
+  for (const auto& Q : Maxs) MaxMarks(Q) = 1.0;
+  MinMarks(Rows / 2, Cols / 2) = -1.0;  // at least one constraint in each system
+  MaxMarks(Rows - 1, Cols - 1) = 1.0;
+  return BuildEnvelopeStencils(Signal, MinMarks, MaxMarks, p, p, 1.0, Wide, FreshRandDraws(),
+                               nullptr, 1);
+}
+
+std::vector<double> Constraints(const multigrid::GridStencil& A, const Gridel& Signal) {
+  std::vector<double> b(A.Size(), 0.0);
+  for (int r = 0; r < A.Rows; ++r)
+    for (int c = 0; c < A.Cols; ++c)
+      if (A.IsIdentity(static_cast<std::size_t>(r) * A.Cols + c)) b[r * A.Cols + c] = Signal(r, c);
+  return b;
+}
+
+double Largest(const std::vector<double>& x, const std::vector<double>& y) {
+  double d = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) d = std::fmax(d, std::fabs(x[i] - y[i]));
+  return d;
+}
+
+TEST(StencilSolver, EqualsDirectSolveOnEveryShape) {
+  struct Case {
+    int Rows, Cols;
+    double p;
+    bool Wide;
+  };
+  // One pixel; single rows and columns (no coarsening, the band solve alone); two-pixel strips;
+  // the smallest coarsened grid; odd and even sides; a crop with few constraints.
+  const Case Cases[] = {{1, 1, 0.0, false},    {1, 150, 0.1, false}, {138, 1, 0.1, true},
+                        {2, 200, 0.05, false}, {3, 3, 0.0, false},   {33, 47, 0.02, true},
+                        {64, 96, 0.0, false},  {97, 131, 0.0, true}, {138, 210, 0.001, false}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Rows << " x " << C.Cols << ", p " << C.p);
+    const Gridel Signal = RoseCrop(0, 0, C.Rows, C.Cols, "rose:[210x138]");
+    const EnvelopeStencils S = RoseStencils(C.Rows, C.Cols, C.p, C.Wide);
+    // Each system with the row sums as row weights (as the decomposer hands it) and without.
+    const multigrid::GridStencil Systems[] = {S.Lower(), S.Upper()};
+    for (int k = 0; k < 4; ++k) {
+      multigrid::GridStencil A = Systems[k % 2];
+      if (k >= 2) A.RowWeights = nullptr;
+      SCOPED_TRACE(testing::Message() << "system "
+                                      << "AB"[k % 2] << (k >= 2 ? ", unweighted" : ""));
+      const std::vector<double> b = Constraints(A, Signal);
+      std::vector<double> x = b;
+      multigrid::SolverOptions Options;
+      const multigrid::SolveResult R = multigrid::Solve(A, b.data(), x.data(), Options);
+      EXPECT_LE(R.Residual, 1e-9);
+      EXPECT_LE(Largest(x, DirectSolve(A, b)), 1e-7);
+    }
+  }
+}
+
+TEST(StencilSolver, FailsWithItsIterationsWhenTheBoundIsReached) {
+  const Gridel Signal = RoseCrop(0, 0, 97, 131, "rose:[210x138]");
+  const EnvelopeStencils S = RoseStencils(97, 131, 0.0, false);
+  const multigrid::GridStencil A = S.Lower();
+  const std::vector<double> b = Constraints(A, Signal);
+  std::vector<double> x = b;
+  multigrid::SolverOptions Options;
+  Options.MaxIterations = 1;
+  Options.Tolerance = 1e-15;
+  try {
+    multigrid::Solve(A, b.data(), x.data(), Options);
+    FAIL() << "no failure";
+  } catch (const multigrid::SolveFailure& E) {
+    EXPECT_EQ(E.Iterations(), 1);
+    EXPECT_GT(E.Residual(), 1e-15);
+    EXPECT_NE(std::string(E.what()).find("after 1 iterations"), std::string::npos) << E.what();
+  }
+}
+
+TEST(StencilSolver, ZeroRightHandSideGivesZero) {
+  const EnvelopeStencils S = RoseStencils(33, 47, 0.1, false);
+  const multigrid::GridStencil A = S.Upper();
+  const std::vector<double> b(A.Size(), 0.0);
+  std::vector<double> x(A.Size(), 5.0);
+  const multigrid::SolveResult R = multigrid::Solve(A, b.data(), x.data(), {});
+  EXPECT_EQ(R.Iterations, 0);
+  EXPECT_EQ(Largest(x, b), 0.0);
+}
+
+}  // namespace
