@@ -9,29 +9,37 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
 
+#include "EditHistory.h"
 #include "FileDialogs.h"
 #include "FpTraps.h"
 #include "GridChecks.h"
+#include "HistogramView.h"
 #include "Image/EXR_IO.h"
 #include "ImageExport.h"
 #include "KalvoSettings.h"
+#include "ModeScale.h"
 #include "MyViewer.h"
+#include "Presets.h"
 #include "PreviewRecomposer.h"
 #include "Recompose.h"
+#include "SoftClip.h"
 #include "floatSliderPlusImpl.h"
 
 void checkSize(const Gridel& X, const Gridel& Y) {
@@ -48,6 +56,11 @@ QString ModeTip(int k, int M, const std::optional<DecompositionRecord>& record) 
   if (M > 1 && k == 0) tip += QStringLiteral(": the finest detail");
   if (k == M - 1) tip += QStringLiteral(": the residue, the coarsest part");
   tip += QStringLiteral(".\nScale order: mode 0 the finest, mode %1 the residue.").arg(M - 1);
+  if (k < M - 1)
+    tip += QStringLiteral(
+               "\nScale: detail of about %1 pixels (the extremum window it was "
+               "sifted with).")
+               .arg(ModeWindow(k));
   if (record) {
     if (const auto size = record->Size())
       tip += QStringLiteral("\nPicture: %1 x %2 pixels.").arg(size->first).arg(size->second);
@@ -66,6 +79,13 @@ QString StatusText(const QString& folder, int w, int h, int M) {
       .arg(M)
       .arg(M == 1 ? QString() : QStringLiteral("s"))
       .arg(M > 0 ? QStringLiteral(" (mode %1 the residue)").arg(M - 1) : QString());
+}
+
+// The clipping line under the histogram: the shares at and near black and white.
+QString ClippingText(const QString& atBlack, const QString& nearBlack, const QString& atWhite,
+                     const QString& nearWhite) {
+  return QStringLiteral("Black: %1 at, %2 within 2 levels\nWhite: %3 at, %4 within 2 levels")
+      .arg(atBlack, nearBlack, atWhite, nearWhite);
 }
 
 // The status line's word on a decomposition whose envelope systems the capped solver left
@@ -160,19 +180,117 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
     if (button->text() == QStringLiteral("Export image...")) button->setEnabled(anyPicture);
     connect(button, SIGNAL(clicked()), this, b.second);
   }
+  QPushButton* presets = new QPushButton(QStringLiteral("Presets"), sliderFrame);
+  presets->setObjectName(QStringLiteral("presetsButton"));
+  presets->setToolTip(
+      QStringLiteral("Looks installed with the equalizer, applied as a settings "
+                     "file (a look made for another number of modes gives what "
+                     "fits; Undo takes it back)"));
+  QMenu* presetMenu = new QMenu(presets);
+  presetMenu->setObjectName(QStringLiteral("presetsMenu"));
+  for (const Preset& p : ListPresets()) {
+    const QString name = QString::fromStdString(p.name);
+    QAction* a = presetMenu->addAction(name);
+    a->setToolTip(QString::fromStdString(p.file));
+    connect(a, &QAction::triggered, this, [this, name] { applyPreset(name); });
+  }
+  if (presetMenu->isEmpty())
+    presetMenu->addAction(QStringLiteral("(none installed)"))->setEnabled(false);
+  presets->setMenu(presetMenu);
+  controls->addWidget(presets);
+  QHBoxLayout* edits = new QHBoxLayout();
+  const auto editButton = [&](const char* text, const char* tip, const char* slot) {
+    QPushButton* b = new QPushButton(QString::fromLatin1(text), sliderFrame);
+    b->setToolTip(QString::fromLatin1(tip));
+    edits->addWidget(b);
+    connect(b, SIGNAL(clicked()), this, slot);
+    return b;
+  };
+  _undo = editButton("Undo",
+                     "Take back the last change of a gain, of \"Scale around mean\" or "
+                     "of loaded settings (Ctrl+Z)",
+                     SLOT(undo()));
+  _redo = editButton("Redo", "Make the change taken back again (Ctrl+Shift+Z)", SLOT(redo()));
+  editButton("Reset", "Every gain back to 1 (a double click on a slider resets that one)",
+             SLOT(resetGains()));
+  controls->addLayout(edits);
   QCheckBox* average = new QCheckBox(QStringLiteral("Scale around mean"), sliderFrame);
+  average->setToolTip(QStringLiteral(
+      "Scale each mode around its own mean: a gain below 1 then flattens a mode without "
+      "darkening or brightening the picture"));
   controls->addWidget(average);
+  // Lowering the residue without the box lowers the mean log luminance less than it compresses,
+  // which raises the picture's brightness: said, with the remedy one click away.
+  _brighten = new QFrame(sliderFrame);
+  _brighten->setObjectName(QStringLiteral("brightenNotice"));
+  QVBoxLayout* brightenRows = new QVBoxLayout(_brighten);
+  brightenRows->setContentsMargins(0, 0, 0, 0);
+  QLabel* brightenText = new QLabel(
+      QStringLiteral("The residue's gain is below 1 without \"Scale around mean\": the picture "
+                     "will brighten."),
+      _brighten);
+  brightenText->setWordWrap(true);
+  brightenText->setStyleSheet(QStringLiteral("QLabel { color: #a05000; }"));
+  QPushButton* tick = new QPushButton(QStringLiteral("Tick \"Scale around mean\""), _brighten);
+  tick->setToolTip(average->toolTip());
+  brightenRows->addWidget(brightenText);
+  brightenRows->addWidget(tick);
+  connect(tick, &QPushButton::clicked, average, [average] { average->setChecked(true); });
+  _brighten->setVisible(false);
+  controls->addWidget(_brighten);
+  _softClipBox = new QCheckBox(QStringLiteral("Soft clip"), sliderFrame);
+  _softClipBox->setObjectName(QStringLiteral("softClip"));
+  _softClipBox->setToolTip(QStringLiteral(
+      "Roll values off smoothly near black and white instead of cutting them, so that boosted "
+      "detail keeps texture in deep shadows and bright highlights; values from a quarter to three "
+      "quarters of full scale stay as they are"));
+  controls->addWidget(_softClipBox);
+  _clippingBox = new QCheckBox(QStringLiteral("Show clipping (C)"), sliderFrame);
+  _clippingBox->setObjectName(QStringLiteral("clippingOverlay"));
+  _clippingBox->setToolTip(QStringLiteral(
+      "Paint the pixels within 2 levels of white red and those within 2 levels of black blue "
+      "(C)"));
+  controls->addWidget(_clippingBox);
+  _histogram = new HistogramView(sliderFrame);
+  _histogram->setObjectName(QStringLiteral("histogram"));
+  _histogram->setToolTip(QStringLiteral(
+      "Histogram of the shown picture: luminance (grey), red, green and blue, black on the left; "
+      "the shaded bands are the 2 levels next to black and white"));
+  controls->addWidget(_histogram);
+  _clipLine = new QLabel(sliderFrame);
+  _clipLine->setObjectName(QStringLiteral("clippingLine"));
+  // The widest text it will hold, so that the column is measured with room for it and the
+  // counts never widen it.
+  _clipLine->setText(ClippingText(QStringLiteral("100.0%"), QStringLiteral("100.0%"),
+                                  QStringLiteral("100.0%"), QStringLiteral("100.0%")));
+  _clipLine->setToolTip(QStringLiteral(
+      "Pixels of the shown picture with a channel at black or white (level 0 or 255 of 8 bits), "
+      "and within 2 levels of them"));
+  controls->addWidget(_clipLine);
   QComboBox* show = new QComboBox(sliderFrame);
   show->addItem(QStringLiteral("Show equalized image"));
   show->addItem(QStringLiteral("Show Luminance only"));
   show->addItem(QStringLiteral("Show chrominance only"));
   show->setCurrentIndex(0);
+  show->setToolTip(
+      QStringLiteral("What the view shows: the equalized picture, its luminance "
+                     "alone, or the colour ratios alone"));
   controls->addWidget(show);
   QSpinBox* solo = new QSpinBox(sliderFrame);
   solo->setMinimum(-1);
   solo->setMaximum(M - 1);
   solo->setValue(-1);
-  controls->addWidget(solo);
+  solo->setSpecialValueText(QStringLiteral("off"));
+  solo->setToolTip(
+      QStringLiteral("Show one mode alone, at gain 1 (the gains are kept; \"off\", "
+                     "-1, shows every mode with its gain again)"));
+  QLabel* soloLabel = new QLabel(QStringLiteral("Solo mode:"), sliderFrame);
+  soloLabel->setBuddy(solo);
+  soloLabel->setToolTip(solo->toolTip());
+  QHBoxLayout* soloRow = new QHBoxLayout();
+  soloRow->addWidget(soloLabel);
+  soloRow->addWidget(solo, 1);
+  controls->addLayout(soloRow);
   _average = average;
   _show = show;
   _path = AbsoluteFolder(path);
@@ -180,15 +298,24 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
   connect(average, SIGNAL(toggled(bool)), this, SLOT(setAveragePolicy(bool)));
   connect(show, SIGNAL(activated(int)), this, SLOT(setShowWhat(int)));
   connect(solo, SIGNAL(valueChanged(int)), this, SLOT(coefsChanged(int)));
+  connect(_softClipBox, &QCheckBox::toggled, this, &KalvoWidget::setSoftClip);
+  connect(_clippingBox, &QCheckBox::toggled, this, &KalvoWidget::setClippingShown);
   for (int k = 0; k < M; ++k) {
     FloatSliderPlus* s = new FloatSliderPlus(sliderFrame);
     s->setProperty("min", QVariant(static_cast<double>(_ranges[k].first)));
     s->setProperty("max", QVariant(static_cast<double>(_ranges[k].second)));
     s->setValue(1.0f);
+    s->setResetValue(1.0f);
     s->setProperty("label", QVariant(QStringLiteral("Mode coefficient ") + QString::number(k)));
     s->setToolTip(ModeTip(k, M, _record));
+    // The scale beside the fixed name: the extremum window the mode was sifted with.
+    QLabel* scale = new QLabel(QString::fromStdString(ModeScaleText(k, M)), s);
+    scale->setObjectName(QStringLiteral("modeScale%1").arg(k));
+    scale->setToolTip(s->toolTip());
+    s->hboxLayout->insertWidget(1, scale);
     controls->addWidget(s);
     connect(s, SIGNAL(valueChanged(float)), this, SLOT(sliderUpdated()));
+    connect(s, &FloatSliderPlus::editFinished, this, [this] { _history->Seal(); });
     _sliders.push_back(s);
   }
   controls->addStretch();
@@ -200,6 +327,14 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
 
   _pix.reset(new float[static_cast<std::size_t>(_w) * _h * 4]());
   _current_coefs.assign(_sliders.size(), 0.0f);
+  _history = std::make_unique<EditHistory>(editState());
+  updateHistoryButtons();
+  QShortcut* undoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+  connect(undoKey, &QShortcut::activated, this, &KalvoWidget::undo);
+  QShortcut* redoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this);
+  connect(redoKey, &QShortcut::activated, this, &KalvoWidget::redo);
+  QShortcut* clipKey = new QShortcut(QKeySequence(Qt::Key_C), this);
+  connect(clipKey, &QShortcut::activated, this, [this] { setClippingShown(!_clipping_shown); });
   {
     const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
     PlaneSet full;
@@ -215,6 +350,10 @@ KalvoWidget::KalvoWidget(const std::string& path, WindowGrids grids) : QWidget(n
     const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
     const std::vector<float> ones(_current_coefs.size(), 1.0f);
     _preview->Render(view, _show_original ? ones : _current_coefs, _av_policy, _show_what, frame);
+    _shown = HistogramOfBytes(frame.rgba.data(), frame.rect.Count());
+    _marked = _clipping_shown ? MarkClipping(frame.rgba.data(), frame.rect.Count()) : 0;
+    // The labels change after the view has drawn, not while it draws.
+    QMetaObject::invokeMethod(this, &KalvoWidget::showHistogram, Qt::QueuedConnection);
   });
   QVBoxLayout* image = new QVBoxLayout(imageFrame);
   image->addWidget(_viewer, 1);
@@ -294,24 +433,104 @@ void KalvoWidget::updateStatus() {
 
 KalvoWidget::~KalvoWidget() = default;
 
-void KalvoWidget::sliderUpdated() {
+void KalvoWidget::refreshCoefs() {
   _current_coefs.resize(_sliders.size(), 0.0f);
-  for (std::size_t k = 0; k < _sliders.size(); ++k) _current_coefs[k] = _sliders[k]->value();
+  for (std::size_t k = 0; k < _sliders.size(); ++k)
+    _current_coefs[k] =
+        _solo < 0 ? _sliders[k]->value() : (static_cast<int>(k) == _solo ? 1.0f : 0.0f);
+}
+
+void KalvoWidget::sliderUpdated() {
+  refreshCoefs();
+  // A slider's changes until its edit is finished are one step.
+  const auto it = std::find(_sliders.begin(), _sliders.end(), sender());
+  recordEdit(it == _sliders.end() ? -1 : static_cast<int>(it - _sliders.begin()));
   updateImage();
 }
 
 void KalvoWidget::coefsChanged(int n) {
-  // n <= -1 gives every mode back; otherwise mode n alone.
-  for (std::size_t i = 0; i < _sliders.size(); ++i) {
-    const bool on = n <= -1 || static_cast<int>(i) == n;
-    _sliders[i]->setValue(on ? 1.0f : 0.0f);
-    _current_coefs[i] = on ? 1.0f : 0.0f;
-  }
+  // n <= -1 gives every mode back with its gain; otherwise mode n alone. The gains stay.
+  _solo = n <= -1 ? -1 : n;
+  refreshCoefs();
   updateImage();
 }
 
 void KalvoWidget::setAveragePolicy(bool b) {
   _av_policy = b;
+  _history->Seal();
+  recordEdit(-1);
+  updateImage();
+}
+
+EditState KalvoWidget::editState() const {
+  EditState s;
+  for (const FloatSliderPlus* f : _sliders) s.gains.push_back(f->value());
+  s.aroundMean = _av_policy;
+  return s;
+}
+
+void KalvoWidget::recordEdit(int gesture) {
+  if (!_history) return;
+  _history->Record(editState(), gesture);
+  updateHistoryButtons();
+}
+
+void KalvoWidget::updateHistoryButtons() {
+  if (_undo == nullptr || !_history) return;
+  _undo->setEnabled(_history->CanUndo());
+  _redo->setEnabled(_history->CanRedo());
+}
+
+void KalvoWidget::applyState(const EditState& s) {
+  for (std::size_t k = 0; k < _sliders.size() && k < s.gains.size(); ++k)
+    _sliders[k]->setValue(QString::fromStdString(FormatGain(s.gains[k])));
+  {
+    const QSignalBlocker quiet(_average);
+    _average->setChecked(s.aroundMean);
+  }
+  _av_policy = s.aroundMean;
+  refreshCoefs();
+  updateHistoryButtons();
+  updateImage();
+}
+
+void KalvoWidget::undo() { applyState(_history->Undo()); }
+
+void KalvoWidget::redo() { applyState(_history->Redo()); }
+
+void KalvoWidget::resetGains() {
+  for (FloatSliderPlus* f : _sliders) f->setValue(1.0f);
+  _history->Seal();
+  refreshCoefs();
+  recordEdit(-1);
+  updateImage();
+}
+
+void KalvoWidget::setClippingShown(bool on) {
+  _clipping_shown = on;
+  {
+    const QSignalBlocker quiet(_clippingBox);
+    _clippingBox->setChecked(on);
+  }
+  _viewer->invalidateFrame();
+}
+
+void KalvoWidget::showHistogram() {
+  _histogram->setHistogram(_shown);
+  const auto pct = [this](std::size_t n) {
+    return QString::number(100.0 * _shown.Share(n), 'f', 1) + QChar('%');
+  };
+  _clipLine->setText(ClippingText(pct(_shown.atBlack), pct(_shown.nearBlack), pct(_shown.atWhite),
+                                  pct(_shown.nearWhite)));
+}
+
+void KalvoWidget::setSoftClip(bool on) {
+  _soft_clip = on;
+  {
+    const QSignalBlocker quiet(_softClipBox);
+    _softClipBox->setChecked(on);
+  }
+  _preview->SetSoftClip(on);
   updateImage();
 }
 
@@ -335,6 +554,7 @@ void KalvoWidget::recomposeInto(float gamma, float* out) const {
   for (int c = 0; c < 3; ++c) in.ratios[c] = _col_channels[c].get();
   in.n = static_cast<std::size_t>(_w) * _h;
   Recompose(in, _current_coefs, _av_policy, gamma, _show_what, out, RecomposeThreads(in.n));
+  if (_soft_clip) SoftClipPixels(in.n, out);
 }
 
 const float* KalvoWidget::exactImage() {
@@ -373,6 +593,9 @@ void KalvoWidget::saveExrImage() {
 }
 
 void KalvoWidget::updateImage() {
+  if (_brighten != nullptr)
+    _brighten->setVisible(!_av_policy && _solo < 0 && !_current_coefs.empty() &&
+                          _current_coefs.back() < 1.0f);
   // The view recomposes what it shows when it next draws; the full image waits until needed.
   _pix_stale = true;
   _viewer->invalidateFrame();
@@ -384,6 +607,7 @@ KalvoSettings KalvoWidget::currentSettings() const {
   s.aroundMean = _av_policy;
   s.show = _show_what;
   s.decomposition = _path;
+  s.softClip = _soft_clip;
   return s;
 }
 
@@ -439,6 +663,24 @@ void KalvoWidget::saveSettings() {
   }
 }
 
+void KalvoWidget::loadSettings() {
+  const QString name = AskSettingsFile(nullptr, false);
+  if (name.isNull()) return;
+  applySettingsFile(name, QStringLiteral("Load settings"), true);
+}
+
+void KalvoWidget::applyPreset(const QString& name) {
+  const std::string file = FindPreset(name.toStdString());
+  if (file.empty()) {
+    reportFailure(QStringLiteral("Presets"),
+                  "no preset " + name.toStdString() + " in " + PresetFolder());
+    return;
+  }
+  // What did not fit (a preset for another mode count) goes to standard output only: a preset
+  // is tried on many pictures, a box each time would be in the way.
+  applySettingsFile(QString::fromStdString(file), QStringLiteral("Presets"), false);
+}
+
 QStringList KalvoWidget::applySettings(const KalvoSettings& s) {
   std::string note;
   const std::vector<float> gains = FitGains(s, _sliders.size(), note);
@@ -461,24 +703,26 @@ QStringList KalvoWidget::applySettings(const KalvoSettings& s) {
     _average->setChecked(s.aroundMean);
   }
   _av_policy = s.aroundMean;
+  setSoftClip(s.softClip);
+  // The whole file is one step that Undo takes back.
+  _history->Seal();
   sliderUpdated();
+  _history->Seal();
   return notes;
 }
 
-void KalvoWidget::loadSettings() {
-  const QString name = AskSettingsFile(nullptr, false);
-  if (name.isNull()) return;
+void KalvoWidget::applySettingsFile(const QString& name, const QString& title, bool tell) {
   KalvoSettings s;
   try {
     s = ReadSettingsFile(QFile::encodeName(name).toStdString());
   } catch (const std::exception& e) {
-    reportFailure(QStringLiteral("Load settings"), e.what());
+    reportFailure(title, e.what());
     return;
   }
   const QStringList notes = applySettings(s);
   if (!notes.isEmpty()) {
     const QString text = QStringLiteral("%1: %2").arg(name, notes.join(QStringLiteral("; ")));
     std::cout << text.toLocal8Bit().constData() << std::endl;
-    QMessageBox::information(this, QStringLiteral("Load settings"), text);
+    if (tell) QMessageBox::information(this, title, text);
   }
 }

@@ -18,15 +18,20 @@
 
 #include "DecompositionRecord.h"
 #include "Gridel.h"
+#include "ToneHistogram.h"
 #include "WindowGrids.h"
 #include "ui_KalvoW.h"
 
+class EditHistory;
 class FloatSliderPlus;
+class HistogramView;
 class MyViewer;
 class PreviewRecomposer;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
+struct EditState;
 struct KalvoSettings;
 
 // Throws std::runtime_error("incompatible sizes") when X and Y differ in row or column count.
@@ -57,6 +62,18 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   void loadSettings();
   // While true the view shows the picture with every coefficient at 1.
   void setShowOriginal(bool b);
+  // Undo and redo of the gains and the around-mean choice (Ctrl+Z, Ctrl+Shift+Z, the buttons);
+  // Reset gives every gain 1, as one step that can be undone.
+  void undo();
+  void redo();
+  void resetGains();
+  // Values near black and white roll off instead of being cut (SoftClip.h); off at the start.
+  void setSoftClip(bool on);
+  // The clipping view (the check box, key C): pixels within 2 levels of white painted red,
+  // of black blue.
+  void setClippingShown(bool on);
+  // Applies the installed preset of that name (Presets.h) as "Load settings..." applies a file.
+  void applyPreset(const QString& name);
 
  public:
   // The full-resolution recomposition of the current settings, exactly as the controls'
@@ -64,6 +81,10 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   // only after a change. "Export image..." writes it, or for EXR and linear files the same
   // recomposition without the 1/2.2 step.
   const float* exactImage();
+  // The histogram of the frame last shown, before the clipping view painted it; and how many
+  // pixels that view painted.
+  const ToneHistogram& shownHistogram() const { return _shown; }
+  std::size_t markedPixels() const { return _marked; }
   // What the window told the user about the folder (also written to standard error).
   const QStringList& notices() const { return _notices; }
   // The gains, choices and folder of the shown picture.
@@ -82,6 +103,19 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   // Writes the sidecar of `picture`; reports a failure and returns false.
   bool writeSidecar(const QString& picture);
   void reportFailure(const QString& title, const std::string& message);
+  // The gains the sliders hold and the around-mean choice.
+  EditState editState() const;
+  void applyState(const EditState& s);
+  // Records the edit as it now is; `gesture` as EditHistory::Record.
+  void recordEdit(int gesture);
+  void updateHistoryButtons();
+  // The coefficients recomposed: the sliders' gains, or mode _solo alone while solo is on.
+  void refreshCoefs();
+  // The histogram and the clipping line from _shown.
+  void showHistogram();
+  // Reads and applies a settings file as one step of the history; `tell`: what did not fit is
+  // also said in a message box.
+  void applySettingsFile(const QString& name, const QString& title, bool tell);
   // True, after saying so under `title`, when the folder held no grids: there is no picture.
   bool refusedAsEmpty(const QString& title);
 
@@ -107,6 +141,19 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   QStringList _notices;
   QLabel* _status = nullptr;
   QLabel* _zoom = nullptr;
+  int _solo = -1;  // the mode shown alone; -1: all modes with their gains
+  bool _soft_clip = false;
+  QCheckBox* _softClipBox = nullptr;
+  std::unique_ptr<EditHistory> _history;
+  QPushButton* _undo = nullptr;
+  QPushButton* _redo = nullptr;
+  ToneHistogram _shown;
+  std::size_t _marked = 0;
+  bool _clipping_shown = false;
+  QCheckBox* _clippingBox = nullptr;
+  HistogramView* _histogram = nullptr;
+  QLabel* _clipLine = nullptr;
+  QFrame* _brighten = nullptr;
 };
 
 #endif

@@ -2,6 +2,10 @@
 #include "floatSliderPlusImpl.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -36,6 +40,10 @@ FloatSliderPlus::FloatSliderPlus(QWidget* parent) : QWidget(parent) {
   slider->setMinimum(0);
   slider->setMaximum(static_cast<int>(N));
   valueField->installEventFilter(this);
+  slider->installEventFilter(this);
+  connect(slider, &QSlider::sliderReleased, this, &FloatSliderPlus::editFinished);
+  connect(valueField, &QLineEdit::editingFinished, this, &FloatSliderPlus::editFinished);
+  _reset = min;
   setValue(min);
 }
 
@@ -67,7 +75,67 @@ void FloatSliderPlus::RestoreAccepted() {
 
 bool FloatSliderPlus::eventFilter(QObject* watched, QEvent* event) {
   if (watched == valueField && event->type() == QEvent::FocusOut) RestoreAccepted();
+  // Ctrl+Z and Ctrl+Shift+Z undo the window's edits, also while the field has the focus: the
+  // field's own text undo would be one more change of the gain.
+  if (watched == valueField && event->type() == QEvent::ShortcutOverride) {
+    const auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() == Qt::Key_Z && (k->modifiers() & Qt::ControlModifier)) return true;
+  }
+  if (watched == slider && SliderEvent(event)) return true;
   return QWidget::eventFilter(watched, event);
+}
+
+void FloatSliderPlus::UserSets(float v) {
+  v = std::clamp(v, min, max);
+  const bool changed = v != value() || _refused;
+  setValue(v);
+  if (changed) emit valueChanged(v);
+}
+
+// Double click, wheel and Shift drag; true when the event was taken here.
+bool FloatSliderPlus::SliderEvent(QEvent* event) {
+  if (!RangeIsUsable()) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+      if (!InRange(_reset)) return false;
+      UserSets(_reset);
+      emit editFinished();
+      return true;
+    case QEvent::Wheel: {
+      const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+      if (delta == 0) return true;
+      // Whole steps of a common wheel (120 units each); a finer wheel steps once per event.
+      const int steps = delta / 120 != 0 ? delta / 120 : (delta > 0 ? 1 : -1);
+      const double grid = std::round(static_cast<double>(value()) / kWheelStep);
+      UserSets(static_cast<float>((grid + steps) * kWheelStep));
+      emit editFinished();
+      return true;
+    }
+    case QEvent::MouseButtonPress: {
+      auto* m = static_cast<QMouseEvent*>(event);
+      if (m->button() != Qt::LeftButton || !(m->modifiers() & Qt::ShiftModifier)) return false;
+      _fine = true;
+      _fineX = m->pos().x();
+      _fineStart = value();
+      return true;
+    }
+    case QEvent::MouseMove: {
+      if (!_fine) return false;
+      const int dx = static_cast<QMouseEvent*>(event)->pos().x() - _fineX;
+      // A plain drag crosses the range over the slider's width.
+      const double perPixel =
+          (static_cast<double>(max) - min) / (std::max(1, slider->width()) * kFineFactor);
+      UserSets(static_cast<float>(_fineStart + dx * perPixel));
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      if (!_fine) return false;
+      _fine = false;
+      emit editFinished();
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool FloatSliderPlus::setProperty(const char* name, const QVariant& value) {

@@ -28,6 +28,14 @@ class FloatSliderPlus : public QWidget, public Ui::floatSliderPlus {
   virtual float value() const;
   // Whether the field holds typed text that was refused.
   bool refused() const { return _refused; }
+  // The value a double click on the slider gives back (the range's minimum until set).
+  void setResetValue(float v) { _reset = v; }
+
+  // Fine control on the slider: a drag with Shift held moves the value ten times less than a
+  // plain drag; each step of the mouse wheel changes it by kWheelStep, to the nearest multiple of
+  // kWheelStep. Both emit valueChanged(float) like the user's other edits.
+  static constexpr double kWheelStep = 0.01;
+  static constexpr double kFineFactor = 10.0;
 
  public slots:
   // Programmatic changes: ignored outside [min, max]; emit nothing.
@@ -36,6 +44,9 @@ class FloatSliderPlus : public QWidget, public Ui::floatSliderPlus {
 
  signals:
   void valueChanged(float v);
+  // One edit by the user is complete: a drag released, a typed value confirmed, a wheel step, a
+  // double click. The changes before it belong together.
+  void editFinished();
 
  protected slots:
   void UpdateFromSlider(int p);
@@ -61,9 +72,18 @@ class FloatSliderPlus : public QWidget, public Ui::floatSliderPlus {
   void Accept(const QString& text);
   void Refuse();
   void RestoreAccepted();
+  // A value the user chose by other means than the field or the slider's own positions: shown,
+  // and announced when it changes.
+  void UserSets(float v);
+  bool SliderEvent(QEvent* event);
 
   QString _accepted;
   bool _refused = false;
+  float _reset;
+  // A Shift drag under way: where it started and the value there.
+  bool _fine = false;
+  int _fineX = 0;
+  float _fineStart = 0.0f;
 };
 
 #endif

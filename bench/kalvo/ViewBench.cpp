@@ -23,6 +23,7 @@
 #include "MyViewer.h"
 #include "PreviewRecomposer.h"
 #include "Recompose.h"
+#include "ToneHistogram.h"
 
 namespace {
 
@@ -68,8 +69,10 @@ Picture& Get(int mp) {
 unsigned Threads(int64_t arg) { return arg == 0 ? FrameThreads(~std::size_t(0)) : unsigned(arg); }
 
 // range(0): megapixels; range(1): 0 fitted, 1 at 1:1; range(2): threads (0: all the process
-// may use).
+// may use); range(3), when given and 1: the histogram of every frame and the clipping view, as
+// the window makes them.
 void BM_SliderToFrame(benchmark::State& state) {
+  const bool histogram = state.range(3) == 1;
   Picture& p = Get(int(state.range(0)));
   const unsigned threads = Threads(state.range(2));
   std::vector<float> coefs(kModes, 1.0f);
@@ -82,6 +85,10 @@ void BM_SliderToFrame(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     const ScopedFpTraps traps(ScopedFpTraps::Equalizer);
     p.preview->Render(t, coefs, false, ShowEqualized, frame, threads);
+    if (histogram) {
+      benchmark::DoNotOptimize(HistogramOfBytes(frame.rgba.data(), frame.rect.Count()));
+      MarkClipping(frame.rgba.data(), frame.rect.Count());
+    }
     recomposing += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   });
   view.show();
@@ -180,10 +187,12 @@ void BM_ReducedCopies(benchmark::State& state) {
 }
 
 void SliderArgs(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"MP", "one_to_one", "threads"});
+  b->ArgNames({"MP", "one_to_one", "threads", "histogram"});
   for (int mp : {1, 12, 24})
     for (int oneToOne : {0, 1})
-      for (int threads : {1, 2, 0}) b->Args({mp, oneToOne, threads});
+      for (int threads : {1, 2, 0}) b->Args({mp, oneToOne, threads, 0});
+  // The histogram's share at 12 MP on two threads.
+  for (int oneToOne : {0, 1}) b->Args({12, oneToOne, 2, 1});
 }
 
 BENCHMARK(BM_ReducedCopies)->ArgName("MP")->Arg(1)->Arg(12)->Arg(24)->Iterations(1);

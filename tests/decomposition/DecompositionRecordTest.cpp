@@ -159,7 +159,8 @@ TEST(DecompositionRecord, NamesThatCouldForgeLinesAreQuoted) {
     const DecompositionRecord r = ParseRecordText(text);
     EXPECT_EQ(r.Picture, c.name);
     EXPECT_EQ(r.Modes, 2) << c.name;
-    EXPECT_EQ(r.Values.size(), 9u) << c.name;
+    // Every key the writer writes, and no line forged by the name.
+    EXPECT_EQ(r.Values.size(), ParseRecordText(RecordText({})).Values.size()) << c.name;
   }
   // A byte-order mark before the first key is no part of it.
   EXPECT_EQ(ParseRecordText("\xEF\xBB\xBFmodes = 3\n").Modes, 3);

@@ -25,6 +25,7 @@
 #include "Gridel.h"
 #include "Recompose.h"
 #include "RunProgram.h"
+#include "SoftClip.h"
 #include "SpoiledGrids.h"
 #include "TempFolder.h"
 #include "WindowGrids.h"
@@ -171,6 +172,43 @@ TEST_F(HeadlessApply, EveryFormatHoldsTheWindowsRecompositionQuantized) {
   }
   EXPECT_EQ(Files(), (std::set<std::string>{"BinData", "a.png", "b.png", "c.tif", "d.tiff", "e.tif",
                                             "f.jpg", "g.JPEG"}));
+}
+
+// --soft-clip: the window's picture through the soft clip, in the file and in its settings; the
+// middle tones are those of the hard clip, the extreme levels gone.
+TEST_F(HeadlessApply, SoftClipRollsOffTheEndsAndLeavesTheMiddle) {
+  ASSERT_EQ(Run({"-p", data_, "-o", "hard.png", "-c", "3,1,1"}).Status, 0);
+  const RunResult o = Run(
+      {"-p", data_, "-o", "soft.png", "-c", "3,1,1", "--soft-clip", "--save-settings", "s.kalvo"});
+  ASSERT_EQ(o.Status, 0) << o.Err;
+  EXPECT_NE(ReadFile(dir_.File("s.kalvo")).find("\nsoft-clip = true\n"), std::string::npos);
+  ASSERT_EQ(Run({"-p", data_, "-o", "again.png", "-s", "s.kalvo"}).Status, 0);
+  EXPECT_EQ(ReadFile(dir_.File("again.png")), ReadFile(dir_.File("soft.png")));
+  EXPECT_NE(o.Out.find("\nClipped pixels: 0 at white, 0 at black\n"), std::string::npos) << o.Out;
+
+  std::vector<float> pix = Window({3, 1, 1}, false, 2.2f);
+  SoftClipPixels(pix.size() / 4, pix.data());
+  std::vector<std::uint16_t> hard(3 * kRows * kCols), soft(hard.size());
+  Magick::Image(dir_.File("hard.png"))
+      .write(0, 0, kCols, kRows, "RGB", Magick::ShortPixel, hard.data());
+  Magick::Image(dir_.File("soft.png"))
+      .write(0, 0, kCols, kRows, "RGB", Magick::ShortPixel, soft.data());
+  int hardWhite = 0, middle = 0;
+  for (int r = 0; r < kRows; ++r)
+    for (int j = 0; j < kCols; ++j)
+      for (int ch = 0; ch < 3; ++ch) {
+        const std::size_t i = 3 * (r * kCols + j) + ch;
+        EXPECT_EQ(soft[i], 257 * Level(pix[4 * ((kRows - 1 - r) * kCols + j) + ch], 8));
+        EXPECT_NE(soft[i], 0);
+        EXPECT_NE(soft[i], 65535);
+        hardWhite += hard[i] == 65535;
+        if (hard[i] >= 257 * 64 && hard[i] <= 257 * 191) {
+          ++middle;
+          EXPECT_EQ(soft[i], hard[i]);
+        }
+      }
+  EXPECT_GT(hardWhite, 0);
+  EXPECT_GT(middle, 0);
 }
 
 // EXR readers take values as linear: an EXR holds the window's values before the 1/2.2 step,

@@ -25,6 +25,12 @@ for p in "${programs[@]}"; do
   head -n 1 "$page" | grep -q "^\.TH $(echo "$p" | tr a-z A-Z) 1" || fail "$p.1 has no .TH line"
 done
 
+if [ "$gui" = ON ]; then
+  for look in detail-boost soften-skin tone-compression; do
+    [ -f "$dir/prefix/share/kalvo/presets/$look.kalvo" ] || fail "share/kalvo/presets/$look.kalvo is missing"
+  done
+fi
+
 # A tiny real picture: ImageMagick's rose, scaled to 8 x 6.
 convert rose: -resize '8x6!' "$dir/tiny.png"
 for side in installed built; do

@@ -87,13 +87,16 @@ class ViewerWindowTest : public QObject {
         qPrintable(
             QString("%1 x %2").arg(w.frameGeometry().width()).arg(w.frameGeometry().height())));
     QList<QWidget*> controls;
-    for (auto* b : w.findChildren<QPushButton*>()) controls << b;
+    // The button of the brightening notice shows only with the notice.
+    for (auto* b : w.findChildren<QPushButton*>())
+      if (b->parent()->objectName() != "brightenNotice") controls << b;
     controls << w.findChild<QCheckBox*>() << w.findChild<QComboBox*>() << w.findChild<QSpinBox*>()
              << w.findChild<QLabel*>("statusLine");
     for (auto* s : Sliders(w)) controls << s;
-    // Save EXR image, Export image..., Save settings..., Load settings..., Fit, 1:1, Before
-    // (hold); the check box, the combo box, the spin box, the status line; the two sliders.
-    QCOMPARE(controls.size(), 7 + 4 + 2);
+    // Save EXR image, Export image..., Save settings..., Load settings..., Presets, Undo, Redo,
+    // Reset, Fit, 1:1, Before (hold); the check box, the combo box, the spin box, the status
+    // line; the two sliders.
+    QCOMPARE(controls.size(), 11 + 4 + 2);
     for (QWidget* c : controls) {
       const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
       QVERIFY2(c->isVisible() && w.rect().contains(r) && !c->visibleRegion().isEmpty(),

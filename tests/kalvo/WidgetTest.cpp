@@ -275,14 +275,14 @@ class WidgetTest : public QObject {
     QCOMPARE(combo->currentIndex(), 1);
     QVERIFY(SameHalves(SaveAndRead(w), Expected(d, {1, -1, 2.5f}, true, ShowLuminance)));
 
-    // Solo mode 1: the sliders follow, without feeding back.
+    // Solo mode 1: the picture shows mode 1 alone; the gains stay as they were.
     auto* spin = w.findChild<QSpinBox*>();
     spin->stepUp();
     spin->stepUp();
     QCOMPARE(spin->value(), 1);
-    QCOMPARE(sliders[0]->valueField->text(), QString("0"));
-    QCOMPARE(sliders[1]->valueField->text(), QString("1"));
-    QCOMPARE(sliders[2]->valueField->text(), QString("0"));
+    QCOMPARE(sliders[0]->valueField->text(), QString("1"));
+    QCOMPARE(sliders[1]->valueField->text(), QString("-1"));
+    QCOMPARE(sliders[2]->valueField->text(), QString("2.5"));
     QVERIFY(SameHalves(SaveAndRead(w), Expected(d, {0, 1, 0}, true, ShowLuminance)));
     w.findChild<QCheckBox*>()->click();
     QVERIFY(SameHalves(SaveAndRead(w), Expected(d, {0, 1, 0}, false, ShowLuminance)));
@@ -292,12 +292,14 @@ class WidgetTest : public QObject {
     sliders[0]->slider->setValue(200);
     QVERIFY(SameHalves(SaveAndRead(w), Expected(d, {0, 0, 0}, false, ShowChrominance)));
 
-    // Back to all modes.
+    // Back to all modes: the edit as it was, with the gain moved meanwhile.
     QTest::keyClick(combo, Qt::Key_Up);
     QTest::keyClick(combo, Qt::Key_Up);
     spin->setValue(-1);
-    for (auto* s : sliders) QCOMPARE(s->valueField->text(), QString("1"));
-    QVERIFY(SameHalves(SaveAndRead(w), Expected(d, {1, 1, 1}, false, ShowEqualized)));
+    QCOMPARE(sliders[0]->valueField->text(), QString("3"));
+    QCOMPARE(sliders[1]->valueField->text(), QString("-1"));
+    QCOMPARE(sliders[2]->valueField->text(), QString("2.5"));
+    QVERIFY(SameHalves(SaveAndRead(w), Expected(d, {3, -1, 2.5f}, false, ShowEqualized)));
   }
 
   void theDialogAsksForAnExrFileInTheWorkingFolder() {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -78,7 +79,42 @@ class WindowExportTest : public QObject {
     QStringList texts;
     for (auto* b : w.sliderFrame->findChildren<QPushButton*>()) texts << b->text();
     QCOMPARE(texts, (QStringList{"Save EXR image", "Export image...", "Save settings...",
-                                 "Load settings..."}));
+                                 "Load settings...", "Presets", "Undo", "Redo", "Reset",
+                                 "Tick \"Scale around mean\""}));
+  }
+
+  // Each installed preset from the window's menu: the export is what Kalvo -s NAME writes, the
+  // notice about brightening follows the residue's gain and the box, and Undo takes it back.
+  void presetsFromTheMenuExportWhatHeadlessWrites() {
+    KalvoWidget w(_data.toStdString());
+    auto* menu = w.findChild<QMenu*>("presetsMenu");
+    QStringList names;
+    for (QAction* a : menu->actions()) names << a->text();
+    QCOMPARE(names, (QStringList{"detail-boost", "soften-skin", "tone-compression"}));
+    auto* notice = w.findChild<QFrame*>("brightenNotice");
+    for (QAction* a : menu->actions()) {
+      const QString png = a->text() + ".png";
+      {
+        ModalDriver driver{QString()};  // a preset for 5 modes on 3: no box
+        a->trigger();
+        QCOMPARE(driver.messages, QStringList());
+      }
+      QVERIFY(Button(w, "Undo")->isEnabled());
+      ModalDriver driver(File(png), "PNG image, 8 bits per channel (*.png)");
+      Button(w, "Export image...")->click();
+      QVERIFY2(driver.messages.isEmpty(), qPrintable(driver.messages.join("\n")));
+      QCOMPARE(Headless({"-s", a->text(), "-o", "h_" + png}), 0);
+      QCOMPARE(Slurp(File("h_" + png)), Slurp(File(png)));
+      QVERIFY(!notice->isVisibleTo(&w));
+      Button(w, "Undo")->click();
+    }
+    for (auto* s : Sliders(w)) QCOMPARE(s->valueField->text(), QString("1"));
+    // The residue lowered without the box: said, and one click ticks it.
+    Sliders(w).back()->valueField->setText("0.5");
+    QVERIFY(notice->isVisibleTo(&w));
+    Button(w, "Tick \"Scale around mean\"")->click();
+    QVERIFY(w.findChild<QCheckBox*>()->isChecked());
+    QVERIFY(!notice->isVisibleTo(&w));
   }
 
   void exportWritesWhatHeadlessWrites_data() {

@@ -344,7 +344,8 @@ TEST_F(SifraHostile, OutputFoldersPicturesAndNamesBeforeAndAfter) {
       ASSERT_TRUE(Record.has_value());
       EXPECT_EQ(Record->Picture, C.Args[2]);
       EXPECT_EQ(Record->Modes, 2);
-      EXPECT_EQ(Record->Values.size(), 9u);
+      // Every key the writer writes, and no line forged by the picture's name.
+      EXPECT_EQ(Record->Values.size(), ParseRecordText(RecordText({})).Values.size());
     }
   }
 }

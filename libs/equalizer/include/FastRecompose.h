@@ -17,7 +17,8 @@ struct FastRecomposeSettings {
   std::vector<float> coefs;  // c_k; missing entries count as 0
   std::vector<float> means;  // mu_k, all zeros when the average policy is off
   float gamma = 2.2f;
-  int showWhat = 0;  // ShowWhat of Recompose.h
+  int showWhat = 0;       // ShowWhat of Recompose.h
+  bool softClip = false;  // FastRecomposeBytes rolls the values off as SoftClip does
 };
 
 // Recomposes the pixels of `rect` of `planes` into rgba (rect.Count() RGBA floats, rows of
@@ -26,7 +27,8 @@ struct FastRecomposeSettings {
 void FastRecompose(const PlaneSet& planes, const FastRecomposeSettings& set, const PixelRect& rect,
                    float* rgba, unsigned threads = 1);
 
-// The same, each value clamped to [0, 1] and rounded to 8 bits, alpha 255: what the view uploads.
+// The same, each value clamped to [0, 1] (soft-clipped first when set.softClip) and rounded to
+// 8 bits, alpha 255: what the view uploads.
 void FastRecomposeBytes(const PlaneSet& planes, const FastRecomposeSettings& set,
                         const PixelRect& rect, std::uint8_t* rgba, unsigned threads = 1);
 

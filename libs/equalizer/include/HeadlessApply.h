@@ -19,6 +19,7 @@ struct HeadlessRequest {
   std::string quality = "92";     // --quality 1..100
   bool linear = false;            // --linear
   std::string saveSettings;       // --save-settings
+  bool softClip = false;          // --soft-clip: roll off near black and white (SoftClip.h)
   std::string photo;              // a photo to decompose (into the kept folders) instead of -p
   std::string modes = "4";        // --modes
   std::string solver = "capped";  // --solver

@@ -7,6 +7,8 @@
 //   around-mean = false            scale each mode around its own mean (true or false)
 //   show = equalized               equalized, luminance or chrominance (optional, equalized)
 //   decomposition = /path/BinData  the folder the settings were made on (for the record)
+//   soft-clip = true               roll off near black and white (optional, false; written
+//                                  only when true, so files without it stay as they were)
 #ifndef KALVOSETTINGS_H
 #define KALVOSETTINGS_H
 
@@ -20,6 +22,7 @@ struct KalvoSettings {
   bool aroundMean = false;
   int show = ShowEqualized;
   std::string decomposition;
+  bool softClip = false;
 };
 
 // The file's text; gains are written in the shortest form that reads back as the same float.

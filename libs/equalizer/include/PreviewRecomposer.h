@@ -42,6 +42,9 @@ class PreviewRecomposer {
   void Render(const ViewTransform& view, const std::vector<float>& coefs, bool avPolicy,
               int showWhat, PreviewFrame& frame) const;
 
+  // Whether frames are soft-clipped (SoftClip.h); off at the start.
+  void SetSoftClip(bool on) { _softClip = on; }
+
   const ReducedCopies& Copies() const { return _copies; }
   const std::vector<float>& Means() const { return _means; }
 
@@ -55,6 +58,7 @@ class PreviewRecomposer {
   ReducedCopies _copies;
   std::vector<float> _means;
   float _gamma;
+  bool _softClip = false;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "SoftClip.h"
 #include "ThreadSplit.h"
 
 namespace {
@@ -186,6 +187,16 @@ void FastRecompose(const PlaneSet& planes, const FastRecomposeSettings& set, con
 
 void FastRecomposeBytes(const PlaneSet& planes, const FastRecomposeSettings& set,
                         const PixelRect& rect, std::uint8_t* rgba, unsigned threads) {
+  if (set.softClip) {
+    Run(planes, set, rect, threads, [rgba](std::size_t at, int n, const StripOut& strip) {
+      std::uint8_t* out = rgba + 4 * at;
+      for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) out[4 * i + c] = Byte(SoftClip(strip.ch[c][i]));
+        out[4 * i + 3] = 255;
+      }
+    });
+    return;
+  }
   Run(planes, set, rect, threads, [rgba](std::size_t at, int n, const StripOut& strip) {
     // Four bytes per pixel packed into one word: R, G, B, A in memory order on the
     // little-endian machines the equalizer runs on.

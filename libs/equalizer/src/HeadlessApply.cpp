@@ -22,7 +22,9 @@
 #include "ImageExport.h"
 #include "KalvoSettings.h"
 #include "ModeFiles.h"
+#include "Presets.h"
 #include "Recompose.h"
+#include "SoftClip.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ int WholeNumber(const std::string& option, const std::string& text) {
 // folder that is one of a decomposition's (the ratio grids, the record, any mode file).
 std::vector<std::string> InputsOf(const HeadlessRequest& r) {
   std::vector<std::string> inputs;
-  if (!r.settings.empty()) inputs.push_back(r.settings);
+  if (!r.settings.empty()) inputs.push_back(SettingsFileFor(r.settings));
   const DecompositionLayout layout(r.path);
   for (int c = 0; c < 3; ++c) inputs.push_back(layout.RatioFile(c));
   inputs.push_back(layout.RecordFile());
@@ -80,6 +82,7 @@ std::string WindowRunConflict(const HeadlessRequest& r) {
   if (r.depth != HeadlessRequest().depth) return "--depth needs -o";
   if (r.quality != HeadlessRequest().quality) return "--quality needs -o";
   if (r.linear) return "--linear needs -o";
+  if (r.softClip) return "--soft-clip needs -o or --save-settings";
   return std::string();
 }
 
@@ -115,7 +118,8 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
   const std::vector<float> listed =
       haveList ? ParseGainList(r.coefficients, "-c " + r.coefficients) : std::vector<float>();
   KalvoSettings start;
-  if (!r.settings.empty()) start = ReadSettingsFile(r.settings);
+  // -s takes a settings file or the name of a preset.
+  if (!r.settings.empty()) start = ReadSettingsFile(SettingsFileFor(r.settings));
 
   const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
   auto d = std::make_unique<LoadedDecomposition>(LoadDecomposition(r.path, hw));
@@ -147,6 +151,7 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
     if (!note.empty()) out << r.settings << ": " << note << "\n";
     use.aroundMean = start.aroundMean;
     use.show = start.show;
+    use.softClip = start.softClip;
   }
   if (haveList) {
     if (listed.size() > M)
@@ -165,6 +170,7 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
           " is outside the sliders' range, " + FormatGain(kLowestGain) + " to " +
           FormatGain(kHighestGain));
   if (r.aroundMean) use.aroundMean = true;
+  if (r.softClip) use.softClip = true;
   use.decomposition = AbsoluteFolder(r.path);
   // The settings are written first into a temporary file beside their name and take it only
   // once the picture is written too, so that a failed run leaves neither.
@@ -184,6 +190,7 @@ void RunHeadless(const HeadlessRequest& r, std::ostream& out) {
       // Linear values are the same recomposition without the 1/2.2 step: x^(1/1) is x exactly.
       Recompose(d->Input(), use.gains, use.aroundMean, ExportsLinearValues(eo) ? 1.0f : 2.2f,
                 use.show, pix.get(), threads);
+      if (use.softClip) SoftClipPixels(n, pix.get());
     }
     d.reset();  // the grids are not needed any more; the encoder needs the memory
     std::string warning;

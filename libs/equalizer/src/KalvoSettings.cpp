@@ -78,6 +78,7 @@ std::string FormatSettings(const KalvoSettings& s) {
   o << "show = " << kShowNames[show] << "\n";
   // A folder's name may hold a newline: quoted, it cannot forge a line of its own.
   o << "decomposition = " << QuotedValue(s.decomposition) << "\n";
+  if (s.softClip) o << "soft-clip = true\n";
   return o.str();
 }
 
@@ -122,6 +123,10 @@ KalvoSettings ParseSettings(const std::string& text, const std::string& name) {
       if (it == std::end(kShowNames))
         throw fail("show = " + value + " is not equalized, luminance or chrominance");
       s.show = static_cast<int>(it - std::begin(kShowNames));
+    } else if (key == "soft-clip") {
+      if (value != "true" && value != "false")
+        throw fail("soft-clip = " + value + " is neither true nor false");
+      s.softClip = value == "true";
     } else if (key == "decomposition") {
       s.decomposition = UnquotedValue(value);
     } else {

@@ -60,6 +60,7 @@ void PreviewRecomposer::Fill(const std::vector<float>& coefs, bool avPolicy, int
   set.means = avPolicy ? _means : std::vector<float>(_means.size(), 0.0f);
   set.gamma = _gamma;
   set.showWhat = showWhat;
+  set.softClip = _softClip;
   FastRecomposeBytes(_copies.Level(frame.level), set, frame.rect, frame.rgba.data(), threads);
 }
 
