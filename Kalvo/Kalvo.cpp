@@ -1,20 +1,26 @@
 // Kalvo, the interactive mode equalizer: reads its options and either opens one KalvoWidget on
-// the decomposition found at the data path and runs the Qt event loop until the window closes,
-// or, with -o or --save-settings, recomposes without a window and writes the files.
+// the decomposition found at the data path (or a PhotoWindow on a photo, which decomposes it)
+// and runs the Qt event loop until the window closes, or, with -o or --save-settings, recomposes
+// without a window and writes the files (a photo decomposed first into the kept folders).
 #include <signal.h>
 
 #include <QApplication>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "CacheLimit.h"
+#include "DecompositionCache.h"
 #include "DisplayCheck.h"
 #include "FpTraps.h"
 #include "GridChecks.h"
 #include "HeadlessApply.h"
 #include "KalvoOptions.h"
 #include "KalvoWidget.h"
+#include "PhotoWindow.h"
+#include "ReducedPicture.h"
 #include "WindowGrids.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +40,12 @@ int main(int argc, char** argv) {
   if (options.Headless()) {
     // No application object at all: a headless run needs no display.
     try {
+      if (!options.photo.empty()) {
+        const DecompositionWish wish = PhotoWish(options.photo, options.modes, options.solver);
+        const DecompositionCache cache(DefaultCacheFolder(),
+                                       CacheLimit(options.cacheLimit, ConfigurationFile()));
+        options.path = PhotoFolder(cache, wish, std::cout);
+      }
       RunHeadless(options, std::cout);
       if (!std::cout.good())
         std::cerr << "Kalvo: warning: standard output could not be written (its reader may "
@@ -50,6 +62,27 @@ int main(int argc, char** argv) {
   if (!conflict.empty()) {
     std::cerr << "Kalvo: " << conflict << std::endl;
     return 1;
+  }
+  if (!options.photo.empty()) {
+    try {
+      const DecompositionWish wish = PhotoWish(options.photo, options.modes, options.solver);
+      auto cache = std::make_shared<const DecompositionCache>(
+          DefaultCacheFolder(), CacheLimit(options.cacheLimit, ConfigurationFile()));
+      if (!DisplayReachable(argc, argv)) {
+        std::cerr << "Kalvo: " << NoDisplayMessage << std::endl;
+        return 1;
+      }
+      InitializeImageLibrary();
+      QApplication application(argc, argv);
+      // Qt, its picture readers and the OpenGL driver run with the traps off.
+      const ScopedFpTraps eventLoop(0);
+      PhotoWindow w(cache, options.photo, wish.modes, wish.solver);
+      w.show();
+      return application.exec();
+    } catch (const std::exception& e) {
+      std::cerr << "Kalvo: " << e.what() << std::endl;
+      return 1;
+    }
   }
   try {
     const std::string& filename = options.path;

@@ -681,14 +681,7 @@ void KalvoWidget::applyPreset(const QString& name) {
   applySettingsFile(QString::fromStdString(file), QStringLiteral("Presets"), false);
 }
 
-void KalvoWidget::applySettingsFile(const QString& name, const QString& title, bool tell) {
-  KalvoSettings s;
-  try {
-    s = ReadSettingsFile(QFile::encodeName(name).toStdString());
-  } catch (const std::exception& e) {
-    reportFailure(title, e.what());
-    return;
-  }
+QStringList KalvoWidget::applySettings(const KalvoSettings& s) {
   std::string note;
   const std::vector<float> gains = FitGains(s, _sliders.size(), note);
   QStringList notes;
@@ -715,6 +708,18 @@ void KalvoWidget::applySettingsFile(const QString& name, const QString& title, b
   _history->Seal();
   sliderUpdated();
   _history->Seal();
+  return notes;
+}
+
+void KalvoWidget::applySettingsFile(const QString& name, const QString& title, bool tell) {
+  KalvoSettings s;
+  try {
+    s = ReadSettingsFile(QFile::encodeName(name).toStdString());
+  } catch (const std::exception& e) {
+    reportFailure(title, e.what());
+    return;
+  }
+  const QStringList notes = applySettings(s);
   if (!notes.isEmpty()) {
     const QString text = QStringLiteral("%1: %2").arg(name, notes.join(QStringLiteral("; ")));
     std::cout << text.toLocal8Bit().constData() << std::endl;

@@ -87,6 +87,11 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   std::size_t markedPixels() const { return _marked; }
   // What the window told the user about the folder (also written to standard error).
   const QStringList& notices() const { return _notices; }
+  // The gains, choices and folder of the shown picture.
+  KalvoSettings currentSettings() const;
+  // Puts the gains and choices of s on the controls (gains beyond the modes dropped, missing
+  // ones 1) and recomposes once; returns what could not be applied.
+  QStringList applySettings(const KalvoSettings& s);
 
  private:
   // The recomposition of the current settings with the given gamma into `out` (4 floats a
@@ -95,8 +100,6 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   void updateImage();
   void updateStatus();
   void fitWindowToScreen();
-  // The gains, choices and folder of the shown picture.
-  KalvoSettings currentSettings() const;
   // Writes the sidecar of `picture`; reports a failure and returns false.
   bool writeSidecar(const QString& picture);
   void reportFailure(const QString& title, const std::string& message);

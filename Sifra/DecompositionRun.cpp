@@ -10,15 +10,16 @@
 
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
                            ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output,
-                           EnvelopeSolver Solver, SolveSummary* Solves) {
+                           EnvelopeSolver Solver, SolveSummary* Solves, const EngineHooks& Hooks) {
   const int Rows = Luminance.NRows();
   const int Cols = Luminance.NCols();
   Gridel Input(Rows, Cols);
-  FitState Fitting;
+  FitState Fitting = Hooks.Draws ? FitState(Hooks.Draws) : FitState();
   Fitting.UseThreads(Threads);
   Fitting.SolveWith(Solver);
   EMDecomposer2D Engine(std::move(Fitting));
   if (Progress == ProgressStyle::Lines) Engine.ShowProgressAsLines(std::cout);
+  if (Hooks.AfterFit) Engine.CallAfterEveryFit(Hooks.AfterFit);
 
   if (LogDomain) {
     // The offset keeps the logarithm finite: L >= 0.01, so a black pixel gives ln 0.11.

@@ -2,6 +2,8 @@
 #ifndef SIFRA_DECOMPOSITION_RUN_H
 #define SIFRA_DECOMPOSITION_RUN_H
 
+#include <functional>
+
 #include "FitState.h"
 #include "Gridel.h"
 #include "OutputLayout.h"
@@ -9,6 +11,15 @@
 
 // How the run shows its progress: the fitting's self-overwriting fraction, or one line per fit.
 enum class ProgressStyle { Fraction, Lines };
+
+// What a program that runs the decomposition inside itself sets on the engine.
+struct EngineHooks {
+  // The fits' draws; empty: the process's own rand() sequence.
+  FitState::DrawSource Draws;
+  // Called after every envelope fit with the fits done and the fits of the whole run; it may
+  // throw to stop the run there.
+  std::function<void(int Done, int Fits)> AfterFit;
+};
 
 // Decomposes Luminance (its ln(0.1 + L) in the log domain) into NumModes modes and a residue,
 // writes them as the mode files of Output's layout and removes the mode files an earlier run
@@ -19,6 +30,7 @@ enum class ProgressStyle { Fraction, Lines };
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
                            ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output,
                            EnvelopeSolver Solver = EnvelopeSolver::Capped,
-                           SolveSummary* Solves = nullptr);
+                           SolveSummary* Solves = nullptr,
+                           const EngineHooks& Hooks = EngineHooks());
 
 #endif  // SIFRA_DECOMPOSITION_RUN_H

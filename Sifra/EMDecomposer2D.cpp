@@ -92,6 +92,7 @@ void EMDecomposer2D::RunDecomposition(const Gridel& Input, int NumModes,
           PrintFitLine(*FitLines_, k, NumModes, s,
                        std::chrono::duration<double>(Clock::now() - Start).count(), 2 * (k - 1) + s,
                        2 * NumModes);
+        if (AfterFit_) AfterFit_(2 * (k - 1) + s, 2 * NumModes);
         Gridel M(Rows, Cols);
         ComputeMeanEnvelope(H, LowerEnv, UpperEnv, M);
         // The marks of the initial detection reach only the very first fit.

@@ -2,6 +2,7 @@
 #ifndef EMDECOMPOSER2D_H
 #define EMDECOMPOSER2D_H
 
+#include <functional>
 #include <iosfwd>
 #include <utility>
 #include <vector>
@@ -38,6 +39,12 @@ class EMDecomposer2D {
   // sift, the time since the run started and an estimate of the time left (for logs and pipes).
   void ShowProgressAsLines(std::ostream& Lines);
 
+  // After every fit, Call(fits done, fits of the run); an exception it throws ends the run
+  // there (the modes of the run are then incomplete).
+  void CallAfterEveryFit(std::function<void(int Done, int Fits)> Call) {
+    AfterFit_ = std::move(Call);
+  }
+
   // The state the engine hands to every fit; it lives as long as the engine.
   const FitState& Fitting() const { return Fitting_; }
 
@@ -51,6 +58,7 @@ class EMDecomposer2D {
 
   FitState Fitting_;
   std::ostream* FitLines_ = nullptr;
+  std::function<void(int, int)> AfterFit_;
 };
 
 #endif  // EMDECOMPOSER2D_H

@@ -107,4 +107,9 @@ class FitState {
 // overlap.
 FitState& ProcessFitState();
 
+// The sequence of RandScaledByRandMax in a fresh process (rand() never seeded), drawn from a
+// state of its own: a run inside a program that has decomposed before, or that runs several
+// decompositions at once, draws what the decomposer's own process draws.
+FitState::DrawSource FreshProcessDraws();
+
 #endif  // SIFRA_FIT_STATE_H

@@ -113,7 +113,7 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
   BbyL = Gridel(0, 0);
   SolveSummary Solves;
   if (!RunDecompositionStage(Luminance, Settings.NumModes, Settings.LogDomain, Settings.Progress,
-                             Threads, Output, Settings.Solver, &Solves))
+                             Threads, Output, Settings.Solver, &Solves, Settings.Hooks))
     return Fail(Output);
 
   if (!Output.WriteMetadata(Metadata)) return Fail(Output);

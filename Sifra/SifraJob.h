@@ -18,6 +18,7 @@ struct JobSettings {
   int Threads = 0;      // 0: every hardware thread the process may use
   ProgressStyle Progress = ProgressStyle::Fraction;
   EnvelopeSolver Solver = EnvelopeSolver::Capped;
+  EngineHooks Hooks;  // none: the decomposer's own process
 };
 
 // The whole job. A chosen folder is created first; the picture is read; the earlier run's

@@ -7,7 +7,8 @@
 inline const char* const kKalvoUsage =
     "usage: Kalvo [-h] [--soft-clip] [--linear] [-m] [-p value] [-o value] [-c value] [-s value] "
     "[--depth value] "
-    "[--quality value] [--save-settings value]\n"
+    "[--quality value] [--save-settings value] [--modes value] [--solver value] [--cache-limit "
+    "value]\n"
     "\t-p/--path         : path where to find the input data (Luminance and RGB "
     "channels)(default=.)\n"
     "\t-o/--output       : write the picture to this file (.png .tif .jpg .exr) without a "
@@ -20,6 +21,9 @@ inline const char* const kKalvoUsage =
     "\t--linear          : write linear values (EXR and TIFF only)\n"
     "\t--save-settings   : write the settings to this file(default=)\n"
     "\t--soft-clip       : roll values off smoothly near black and white\n"
+    "\t--modes           : modes of a photo's decomposition(default=4)\n"
+    "\t--solver          : envelope solver of a photo's decomposition(default=capped)\n"
+    "\t--cache-limit     : size limit of the kept decompositions (e.g. 20G)(default=)\n"
     "\t-h/--help         : Display this help\n";
 
 #endif  // TESTS_KALVO_KALVO_USAGE_TEXT_H

@@ -142,6 +142,26 @@ class argreader {
     return *this;
   }
 
+  // Whether the switch was met on the command line and not yet attached.
+  bool has(char s, const char* l) const {
+    return (s != '\0' && options_.count(std::string(1, s)) > 0) || options_.count(l) > 0;
+  }
+
+  // Takes the first argument that no switch took and that does not begin with "-" (one given
+  // after "--"): the program's operand. False when there is none; the others stay over.
+  bool operand(std::string& v) {
+    for (auto it = values_.begin(); it != values_.end(); ++it) {
+      if (!it->empty() && (*it)[0] == '-') continue;
+      bool taken = false;
+      for (const auto& o : options_) taken = taken || o.second == it;
+      if (taken) continue;
+      v = *it;
+      values_.erase(it);
+      return true;
+    }
+    return false;
+  }
+
   std::string usage() const {
     std::string u = "usage: " + progName_ + cmdLine_ + "\n";
     std::size_t width = 0;
