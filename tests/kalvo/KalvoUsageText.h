@@ -22,7 +22,7 @@ inline const char* const kKalvoUsage =
     "\t--save-settings   : write the settings to this file(default=)\n"
     "\t--soft-clip       : roll values off smoothly near black and white\n"
     "\t--modes           : modes of a photo's decomposition(default=4)\n"
-    "\t--solver          : envelope solver of a photo's decomposition(default=capped)\n"
+    "\t--solver          : envelope solver of a photo's decomposition(default=converged)\n"
     "\t--cache-limit     : size limit of the kept decompositions (e.g. 20G)(default=)\n"
     "\t-h/--help         : Display this help\n";
 

@@ -75,7 +75,8 @@ TEST_F(PhotoCommand, OneCommandExportsWhatSifraThenKalvoWriteAndKeepsTheDecompos
   EXPECT_EQ(Count(look.Out, "Using the kept decomposition " + cache_ + "/"), 1);
   ASSERT_EQ(KeptFolders(cache_).size(), 1u);
 
-  const RunResult sifra = RunIn(dir_.Path(), SIFRA_BIN, {"-o", "sifra", "rose.png", "4"});
+  const RunResult sifra =
+      RunIn(dir_.Path(), SIFRA_BIN, {"--solver", "converged", "-o", "sifra", "rose.png", "4"});
   ASSERT_EQ(sifra.Status, 255) << sifra.Err;
   ASSERT_EQ(Kalvo({"-p", "sifra", "-c", "1.5,1,1,1,1", "-o", "two.png"}).Status, 0);
   ASSERT_EQ(Kalvo({"-p", "sifra", "-s", "look.kalvo", "-o", "look2.tif", "--depth", "16"}).Status,

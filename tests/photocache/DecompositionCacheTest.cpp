@@ -76,7 +76,7 @@ TEST_F(DecompositionCacheTest, ASecondOpeningLoadsTheKeptFolderWithoutDecomposin
   };
   const std::string folder = cache.obtain(Wish(photo), progress);
   EXPECT_EQ(reported, (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_EQ(fs::path(folder).filename().string(), FileContentHash(photo) + "-2m-capped");
+  EXPECT_EQ(fs::path(folder).filename().string(), FileContentHash(photo) + "-2m-converged");
   const auto record = ReadDecompositionRecord(folder);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->Modes, 2);
@@ -147,7 +147,7 @@ TEST_F(DecompositionCacheTest, ThePreviewIsAReducedCopyAndASmallPhotoItsOwnPrevi
   DecompositionWish preview = Wish(wide, 1);
   preview.preview = true;
   const std::string folder = cache.obtain(preview);
-  EXPECT_EQ(fs::path(folder).filename().string(), FileContentHash(wide) + "-1m-capped-preview");
+  EXPECT_EQ(fs::path(folder).filename().string(), FileContentHash(wide) + "-1m-converged-preview");
   EXPECT_EQ(ReadDecompositionRecord(folder)->Size(), std::make_pair(1200, 80));
   EXPECT_TRUE(Leftovers(cacheFolder_).empty());
   // A copy written for a picture that already fits would only cost time.

@@ -10,20 +10,20 @@
 // The options of a headless run as typed; an empty string is an option not given (the depth
 // and the quality start at their defaults).
 struct HeadlessRequest {
-  std::string path = ".";         // -p: the decomposition's folder
-  std::string output;             // -o: the picture; its extension names the format
-  std::string coefficients;       // -c: gains in mode order, comma-separated
-  bool aroundMean = false;        // -m
-  std::string settings;           // -s: a settings file to start from
-  std::string depth = "8";        // --depth 8|16
-  std::string quality = "92";     // --quality 1..100
-  bool linear = false;            // --linear
-  std::string saveSettings;       // --save-settings
-  bool softClip = false;          // --soft-clip: roll off near black and white (SoftClip.h)
-  std::string photo;              // a photo to decompose (into the kept folders) instead of -p
-  std::string modes = "4";        // --modes
-  std::string solver = "capped";  // --solver
-  std::string cacheLimit;         // --cache-limit; empty: the configuration's or the default
+  std::string path = ".";            // -p: the decomposition's folder
+  std::string output;                // -o: the picture; its extension names the format
+  std::string coefficients;          // -c: gains in mode order, comma-separated
+  bool aroundMean = false;           // -m
+  std::string settings;              // -s: a settings file to start from
+  std::string depth = "8";           // --depth 8|16
+  std::string quality = "92";        // --quality 1..100
+  bool linear = false;               // --linear
+  std::string saveSettings;          // --save-settings
+  bool softClip = false;             // --soft-clip: roll off near black and white (SoftClip.h)
+  std::string photo;                 // a photo to decompose (into the kept folders) instead of -p
+  std::string modes = "4";           // --modes
+  std::string solver = "converged";  // --solver
+  std::string cacheLimit;            // --cache-limit; empty: the configuration's or the default
 
   // Whether these options ask for a headless run rather than the window.
   bool Headless() const { return !output.empty() || !saveSettings.empty(); }

@@ -23,7 +23,7 @@ bool KnownSolver(const std::string& solver);
 struct DecompositionWish {
   std::string photo;
   int modes = 4;
-  std::string solver = "capped";
+  std::string solver = "converged";  // solved envelopes, no blotches
   bool preview = false;  // the reduced copy (ReducedPicture.h); the photo itself when it fits
   int threads = 0;       // 0: every hardware thread
 };
