@@ -51,8 +51,8 @@ class PhotoCommand : public ::testing::Test {
     unsetenv("XDG_CONFIG_HOME");
   }
 
-  void Picture(const std::string& spec, const std::string& name) {
-    Magick::Image image(spec);
+  void Picture(const std::string& source, const std::string& name) {
+    Magick::Image image(source);
     image.write(dir_.File(name));
   }
   RunResult Kalvo(const std::vector<std::string>& args) {

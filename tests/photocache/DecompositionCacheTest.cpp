@@ -23,10 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes the image library's built-in picture spec (e.g. "rose:") at size as a PNG.
-std::string WritePicture(const TempFolder& dir, const std::string& name, const std::string& spec,
+// Writes the image library's built-in picture source (e.g. "rose:") at size as a PNG.
+std::string WritePicture(const TempFolder& dir, const std::string& name, const std::string& source,
                          const std::string& size = "") {
-  Magick::Image image(spec);
+  Magick::Image image(source);
   if (!size.empty()) image.resize(Magick::Geometry(size + "!"));
   const std::string file = dir.File(name);
   image.write(file);
