@@ -4,19 +4,22 @@
 #include "FitErrors.h"
 #include "multigrid/StencilSolver.h"
 
-namespace {
-
-void SolveOne(const multigrid::GridStencil& A, const Gridel& Signal, std::vector<double>& x,
-              int Threads, int Bound, bool Lower, SolveReport* Report) {
-  const std::size_t n = A.Size();
-  // The right-hand side holds the signal on constrained rows, zero elsewhere; the solve starts
-  // from it (from x = 0, BiCGSTAB breaks down on such systems at its first step).
-  std::vector<double> b(n, 0.0);
+std::vector<double> ConstrainedRightHandSide(const multigrid::GridStencil& A,
+                                             const Gridel& Signal) {
+  std::vector<double> b(A.Size(), 0.0);
   for (int r = 0; r < A.Rows; ++r)
     for (int c = 0; c < A.Cols; ++c) {
       const std::size_t i = static_cast<std::size_t>(r) * A.Cols + c;
       if (A.IsIdentity(i)) b[i] = Signal(r, c);
     }
+  return b;
+}
+
+namespace {
+
+void SolveOne(const multigrid::GridStencil& A, const Gridel& Signal, std::vector<double>& x,
+              int Threads, int Bound, bool Lower, SolveReport* Report) {
+  const std::vector<double> b = ConstrainedRightHandSide(A, Signal);
   x = b;
   multigrid::SolverOptions Options;
   Options.Threads = Threads;

@@ -11,6 +11,11 @@
 // The relative residual every converged envelope reaches.
 constexpr double ConvergedTolerance = 1e-9;
 
+// The right-hand side of a system of the fit: Signal's values on A's constrained rows, zero
+// elsewhere. The converged solve also starts from it (from x = 0, BiCGSTAB breaks down on such
+// systems at its first step).
+std::vector<double> ConstrainedRightHandSide(const multigrid::GridStencil& A, const Gridel& Signal);
+
 // x (resized to the pixel count) becomes the solution of system A (Lower) or system B of S,
 // whose constrained rows hold Signal's values; the solve starts from those values, uses Threads
 // threads and ends at a relative residual of at most ConvergedTolerance within Bound

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ConvergedEnvelopes.h"
 #include "DirectSolve.h"
 #include "EMDecomposer2D.h"
 #include "EnvelopeStencils.h"
@@ -16,15 +17,6 @@
 #include "RealPhoto.h"
 
 namespace {
-
-// The right-hand side of one of the fit's systems: the signal on its constrained rows.
-std::vector<double> Constraints(const multigrid::GridStencil& A, const Gridel& Signal) {
-  std::vector<double> b(A.Size(), 0.0);
-  for (int r = 0; r < A.Rows; ++r)
-    for (int c = 0; c < A.Cols; ++c)
-      if (A.IsIdentity(static_cast<std::size_t>(r) * A.Cols + c)) b[r * A.Cols + c] = Signal(r, c);
-  return b;
-}
 
 std::vector<Gridel> Decompose(const Gridel& Input, int Modes,
                               const FitState::SolveInspector& Inspect = nullptr, int Threads = 1) {
@@ -61,7 +53,7 @@ TEST(ConvergedDecomposition, EnvelopesAndModesAreThoseOfDirectSolves) {
                              std::vector<double>& x) {
       ++Systems;
       const multigrid::GridStencil A = Lower ? S.Lower() : S.Upper();
-      const std::vector<double> Exact = DirectSolve(A, Constraints(A, Signal));
+      const std::vector<double> Exact = DirectSolve(A, ConstrainedRightHandSide(A, Signal));
       double Off = 0.0;
       for (std::size_t i = 0; i < Exact.size(); ++i)
         Off = std::fmax(Off, std::fabs(x[i] - Exact[i]));
@@ -73,7 +65,7 @@ TEST(ConvergedDecomposition, EnvelopesAndModesAreThoseOfDirectSolves) {
     const auto Replace = [](const EnvelopeStencils& S, const Gridel& Signal, bool Lower,
                             std::vector<double>& x) {
       const multigrid::GridStencil A = Lower ? S.Lower() : S.Upper();
-      x = DirectSolve(A, Constraints(A, Signal));
+      x = DirectSolve(A, ConstrainedRightHandSide(A, Signal));
     };
     const std::vector<Gridel> Direct = Decompose(P.Input, 3, Replace);
     ASSERT_EQ(Converged.size(), Direct.size());

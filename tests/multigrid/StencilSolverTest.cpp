@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ConvergedEnvelopes.h"
 #include "DirectSolve.h"
 #include "EnvelopeStencils.h"
 #include "FreshDraws.h"
@@ -28,14 +29,6 @@ EnvelopeStencils RoseStencils(int Rows, int Cols, double p, bool Wide) {
   MaxMarks(Rows - 1, Cols - 1) = 1.0;
   return BuildEnvelopeStencils(Signal, MinMarks, MaxMarks, p, p, 1.0, Wide, FreshRandDraws(),
                                nullptr, 1);
-}
-
-std::vector<double> Constraints(const multigrid::GridStencil& A, const Gridel& Signal) {
-  std::vector<double> b(A.Size(), 0.0);
-  for (int r = 0; r < A.Rows; ++r)
-    for (int c = 0; c < A.Cols; ++c)
-      if (A.IsIdentity(static_cast<std::size_t>(r) * A.Cols + c)) b[r * A.Cols + c] = Signal(r, c);
-  return b;
 }
 
 double Largest(const std::vector<double>& x, const std::vector<double>& y) {
@@ -66,7 +59,7 @@ TEST(StencilSolver, EqualsDirectSolveOnEveryShape) {
       if (k >= 2) A.RowWeights = nullptr;
       SCOPED_TRACE(testing::Message() << "system "
                                       << "AB"[k % 2] << (k >= 2 ? ", unweighted" : ""));
-      const std::vector<double> b = Constraints(A, Signal);
+      const std::vector<double> b = ConstrainedRightHandSide(A, Signal);
       std::vector<double> x = b;
       multigrid::SolverOptions Options;
       const multigrid::SolveResult R = multigrid::Solve(A, b.data(), x.data(), Options);
@@ -80,7 +73,7 @@ TEST(StencilSolver, FailsWithItsIterationsWhenTheBoundIsReached) {
   const Gridel Signal = RoseCrop(0, 0, 97, 131, "rose:[210x138]");
   const EnvelopeStencils S = RoseStencils(97, 131, 0.0, false);
   const multigrid::GridStencil A = S.Lower();
-  const std::vector<double> b = Constraints(A, Signal);
+  const std::vector<double> b = ConstrainedRightHandSide(A, Signal);
   std::vector<double> x = b;
   multigrid::SolverOptions Options;
   Options.MaxIterations = 1;
