@@ -280,7 +280,7 @@ void SolveRow(const Triangle& t, bool upper, std::vector<double>& y, int k) {
 }
 
 // The factors of a real picture's envelope system: a 9-point stencil, where the schedule takes
-// the picture rows in pairs.
+// the picture rows in groups of four.
 Triangle Factor(const CompRow_ILUPreconditioner_double& M, bool upper) {
   const MV_Vector_int& ptr = upper ? M.u_rowptr() : M.l_rowptr();
   const MV_Vector_int& ind = upper ? M.u_colind() : M.l_colind();
@@ -343,6 +343,7 @@ TEST(ParallelSolveTest, ScheduledTriangularSolvesGiveTheSequentialBytes) {
       EXPECT_GT(schedule.Lines(), threads);
       if (pattern.pairs) {
         EXPECT_GT(schedule.PairLag(), 0);
+        EXPECT_EQ(schedule.LinesPerGroup(), 4);
       }
       std::vector<double> many = b;
       int team = 0;

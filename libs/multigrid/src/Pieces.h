@@ -1,17 +1,17 @@
 // The one place where the engine's loops meet the thread team. A loop is split into pieces
-// fixed by its length alone; the team runs them, each piece writing its own outputs, so what a
-// piece computes never depends on which thread runs it or how many there are. Sums over a range
-// are summed piece by piece, and the pieces' sums then in piece order on the calling thread.
+// fixed by its length alone; each piece goes to whichever thread of the team asks next, and writes
+// its own outputs, so what a piece computes never depends on which thread runs it or how many
+// there are, and a thread that is slow or off its core holds back only the piece it has started.
+// Sums over a range are summed piece by piece, and the pieces' sums then in piece order on the
+// calling thread.
 #ifndef MULTIGRID_PIECES_H
 #define MULTIGRID_PIECES_H
 
-#include <omp.h>
-
-#include <cfenv>
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
-#include "FpTraps.h"
+#include "ParallelRegion.h"
 
 namespace multigrid {
 
@@ -20,7 +20,7 @@ namespace multigrid {
 constexpr long SharedWorkMin = 16384;
 
 // Run(p) for every piece p in [0, Pieces), on up to Threads threads when Work is worth sharing;
-// each thread keeps the caller's floating-point traps.
+// each thread keeps the caller's floating-point traps (ParallelRegion).
 template <typename Body>
 void ForPieces(int Threads, long Pieces, long Work, const Body& Run) {
   if (Threads < 2 || Pieces < 2 || Work < SharedWorkMin) {
@@ -28,13 +28,12 @@ void ForPieces(int Threads, long Pieces, long Work, const Body& Run) {
     return;
   }
   const int Team = Pieces < Threads ? static_cast<int>(Pieces) : Threads;
-  const int Traps = fegetexcept();
-#pragma omp parallel num_threads(Team)
-  {
-    const ScopedFpTraps Guard(Traps);
-#pragma omp for schedule(static)
-    for (long p = 0; p < Pieces; ++p) Run(p);
-  }
+  std::atomic<long> Next{0};
+  ParallelRegion(Team, [&] {
+    for (long p = Next.fetch_add(1, std::memory_order_relaxed); p < Pieces;
+         p = Next.fetch_add(1, std::memory_order_relaxed))
+      Run(p);
+  });
 }
 
 // Elements of a vector that make one piece of a sum: the split depends on the length only.

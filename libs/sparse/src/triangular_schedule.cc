@@ -13,8 +13,8 @@ const long kChunksPerLinePerThread = 4;
 // rarely write the same cache line of the solution.
 const long kChunkGrain = 8;
 const long kMostChunkRows = 256;
-// How many rows the second line of a pair stays behind the rows it reads in
-// the first, beyond what it must: the two rows solved together should not be
+// How many rows each line of a group stays behind the rows it reads in
+// the line before, beyond what it must: the rows solved together should not be
 // waiting for each other.
 const long kPairSlack = 4;
 
@@ -82,13 +82,18 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
 
   // A row's sum waits for the row before it (through the entry of its left
   // neighbour on a stencil), so one line at a time leaves the core idle
-  // most of the time. A thread takes the lines in pairs and solves a row of
-  // each in turn, the second line `lag` rows behind the first, whose rows it
-  // reads: two independent sums in flight. Lines that read far ahead in the
-  // line before are taken one by one.
+  // most of the time. A thread takes the lines in groups and solves a row of
+  // each in turn, each line `lag` rows behind the line before, whose rows it
+  // reads: several independent sums in flight, and only the first line of a
+  // group waits for rows of another thread (whose reads from another core's
+  // cache cost more than the row's arithmetic). A group's lines spread over
+  // no more than half a line; lines that read far ahead in the line before are
+  // taken one by one.
   const long lag = lead + kPairSlack;
-  const int perGroup = 4 * lag <= line ? 2 : 1;
-  lag_ = perGroup == 2 ? static_cast<int>(lag) : 0;
+  int perGroup = 1;
+  while (perGroup < kMostLinesPerGroup && 2 * (perGroup + 1) * lag <= line) perGroup++;
+  linesPerGroup_ = perGroup;
+  lag_ = perGroup > 1 ? static_cast<int>(lag) : 0;
   const long stepsPerGroup = (line + (perGroup - 1) * lag + chunk - 1) / chunk;
 
   const long groupRows = line * perGroup;
@@ -106,7 +111,7 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
       groupStart -= groupRows;
     }
     const long inGroup = d - groupStart;
-    const long h = inGroup >= line ? 1 : 0;
+    const long h = inGroup / line;
     return static_cast<int>((inGroup - h * line + h * lag) / chunk);
   };
 
@@ -122,7 +127,8 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
     for (int u : readByGroup) waited[u] = 0;
     readByGroup.clear();
     for (long j = 0; j < stepsPerGroup; j++) {
-      Step step{static_cast<int>(j), {0, 0}, {0, 0}, {0, 0}, 0, 0};
+      Step step{};
+      step.number = static_cast<int>(j);
       bool empty = true;
       for (int h = 0; h < perGroup; h++) {
         const long lineStart = (g * perGroup + h) * line;

@@ -6,14 +6,15 @@
 // line into chunks of consecutive rows. On a 2-D stencil numbered row by row a
 // line is about one picture row, and a row reads only its own line and the
 // line before, a few rows past its own position there. The lines are taken in
-// pairs (groups), and each group goes, in the sequential order, to whichever
+// groups of up to four, and each group goes, in the sequential order, to whichever
 // thread of the team is free next, so that the threads form a pipeline: while
 // one solves a group, the next follows a couple of chunks behind on the
 // following group. A thread that is slow, or that the system has taken off its
 // core, holds back only the group it has started: the next free thread takes
 // the group after. Within a group a thread solves a row of each line in turn,
-// the second line a few rows behind the first, so that two independent sums
-// are in flight (a row's sum waits for the row before it). A step (a chunk of
+// each line a few rows behind the one before, so that several independent sums
+// are in flight (a row's sum waits for the row before it), and only the first
+// line reads rows another thread has written. A step (a chunk of
 // each line of a group) waits only for the groups whose rows it reads, and
 // only until they have completed the step holding that row (each group
 // publishes how many of its steps are done). The groups are handed out in the
@@ -42,8 +43,9 @@ class TriangularSchedule {
 
   int Threads() const { return threads_; }
   int Lines() const { return lines_; }
-  // Rows the second line of a pair runs behind the first; 0 without pairs.
+  // Rows each line of a group runs behind the line before; 0 with lines taken one by one.
   int PairLag() const { return lag_; }
+  int LinesPerGroup() const { return linesPerGroup_; }
 
   // Before a solve: thread t (of Threads()) clears its share of the groups'
   // progress. A barrier must separate every thread's Start from any thread's
@@ -65,10 +67,10 @@ class TriangularSchedule {
           const Wait& wait = waits_[w];
           progress_[wait.group].WaitUntilAtLeast(wait.done);
         }
-        // The rows of the step's two lines in turn, each line's in the
-        // sequential order; the second line may be empty.
+        // The rows of the step's lines in turn, each line's in the
+        // sequential order; the later lines may be empty.
         for (int i = 0; i < chunk_; i++)
-          for (int h = 0; h < 2; h++) {
+          for (int h = 0; h < linesPerGroup_; h++) {
             const int s = step.base[h] + i;
             if (s >= step.lo[h] && s < step.hi[h]) row(upper_ ? n_ - 1 - s : s);
           }
@@ -79,12 +81,14 @@ class TriangularSchedule {
   }
 
  private:
-  // One chunk of each line of a group (one or two lines), its `number` in the
+  // One chunk of each line of a group (one to four lines), its `number` in the
   // group, after the waits waits_[waitBegin .. waitEnd - 1]: of line h the
   // rows at the sequential positions lo[h] .. hi[h] - 1, position base[h] + i
   // solved in turn i.
+  static const int kMostLinesPerGroup = 4;
   struct Step {
-    int number, base[2], lo[2], hi[2], waitBegin, waitEnd;
+    int number, base[kMostLinesPerGroup], lo[kMostLinesPerGroup], hi[kMostLinesPerGroup], waitBegin,
+        waitEnd;
   };
   // Until group `group` has completed its steps before step `done`.
   struct Wait {
@@ -96,7 +100,7 @@ class TriangularSchedule {
     void Reset() { value.store(0, std::memory_order_relaxed); }
     int Take() { return value.fetch_add(1, std::memory_order_relaxed); }
   };
-  int n_, chunk_ = 1, threads_, lines_ = 0, lag_ = 0, groups_ = 0;
+  int n_, chunk_ = 1, threads_, lines_ = 0, lag_ = 0, groups_ = 0, linesPerGroup_ = 1;
   bool upper_;
   // The steps of group g are steps_[groupBegin_[g] .. groupBegin_[g + 1] - 1].
   std::vector<Step> steps_;
