@@ -85,12 +85,12 @@ ProcessMeter processMeter;
 
 ThreadCount ThreadsForFreeCores(ThreadCount wanted) {
   const std::lock_guard<std::mutex> lock(processMeter.guard);
-  const CoreTimes now = ReadCoreTimes();
-  if (now.at - processMeter.last.at >= ShortestLook) {
+  if (std::chrono::steady_clock::now() - processMeter.last.at >= ShortestLook) {
+    const CoreTimes now = ReadCoreTimes();
     processMeter.heldByOthers = CoresHeldByOthers(processMeter.last, now);
     processMeter.last = now;
   }
-  if (!now.known) return wanted;
-  return ThreadCount(
-      ThreadsForFreeCores(wanted.Value(), now.allowedCores, processMeter.heldByOthers));
+  if (!processMeter.last.known) return wanted;
+  return ThreadCount(ThreadsForFreeCores(wanted.Value(), processMeter.last.allowedCores,
+                                         processMeter.heldByOthers));
 }

@@ -13,15 +13,14 @@ const long kChunksPerLinePerThread = 4;
 // rarely write the same cache line of the solution.
 const long kChunkGrain = 8;
 const long kMostChunkRows = 256;
-// How many rows each line of a group stays behind the rows it reads in
-// the line before, beyond what it must: the rows solved together should not be
-// waiting for each other.
+// How many rows each line's chunk of a step stays behind the rows it reads in
+// the line before, beyond what it must.
 const long kPairSlack = 4;
 
 }  // namespace
 
 TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bool upper,
-                                       int threads)
+                                       int threads, int mostLinesPerGroup)
     : n_(n), threads_(threads), upper_(upper), groupBegin_(1, 0) {
   if (n <= 0) {
     progress_.reset(new Progress[1]);
@@ -80,18 +79,16 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
   chunk_ = static_cast<int>(chunk);
   lines_ = static_cast<int>((n + line - 1) / line);
 
-  // A row's sum waits for the row before it (through the entry of its left
-  // neighbour on a stencil), so one line at a time leaves the core idle
-  // most of the time. A thread takes the lines in groups and solves a row of
-  // each in turn, each line `lag` rows behind the line before, whose rows it
-  // reads: several independent sums in flight, and only the first line of a
-  // group waits for rows of another thread (whose reads from another core's
-  // cache cost more than the row's arithmetic). A group's lines spread over
-  // no more than half a line; lines that read far ahead in the line before are
-  // taken one by one.
+  // In a group a thread solves a chunk of each line in turn, each line's
+  // chunk `lag` rows behind the chunk of the line before, whose rows it reads:
+  // only the first line of a group waits for rows of another thread. A
+  // group's lines spread over no more than half a line; lines that read far
+  // ahead in the line before are taken one by one.
   const long lag = lead + kPairSlack;
   int perGroup = 1;
-  while (perGroup < kMostLinesPerGroup && 2 * (perGroup + 1) * lag <= line) perGroup++;
+  const int mostLines =
+      mostLinesPerGroup < kMostLinesPerGroup ? mostLinesPerGroup : kMostLinesPerGroup;
+  while (perGroup < mostLines && 2 * (perGroup + 1) * lag <= line) perGroup++;
   linesPerGroup_ = perGroup;
   lag_ = perGroup > 1 ? static_cast<int>(lag) : 0;
   const long stepsPerGroup = (line + (perGroup - 1) * lag + chunk - 1) / chunk;
