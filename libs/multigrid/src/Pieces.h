@@ -1,14 +1,18 @@
 // The one place where the engine's loops meet the thread team. A loop is split into pieces
-// fixed by its length alone; each piece goes to whichever thread of the team asks next, and writes
-// its own outputs, so what a piece computes never depends on which thread runs it or how many
-// there are, and a thread that is slow or off its core holds back only the piece it has started.
+// fixed by its length alone; each thread takes the pieces of its own share, then those the
+// others have not taken yet, and each piece writes its own outputs, so what a piece computes
+// never depends on which thread runs it or how many there are, and a thread that is slow or off
+// its core holds back only the piece it has started.
 // Sums over a range are summed piece by piece, and the pieces' sums then in piece order on the
 // calling thread.
 #ifndef MULTIGRID_PIECES_H
 #define MULTIGRID_PIECES_H
 
+#include <omp.h>
+
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "ParallelRegion.h"
@@ -28,11 +32,27 @@ void ForPieces(int Threads, long Pieces, long Work, const Body& Run) {
     return;
   }
   const int Team = Pieces < Threads ? static_cast<int>(Pieces) : Threads;
-  std::atomic<long> Next{0};
+  // Thread t first takes the pieces of share t, in order, so that the loops of a cycle find
+  // in a thread's cache what its previous loop left there; then it helps with the shares of the
+  // others, the next thread's first, taking pieces from their own counters.
+  struct alignas(64) Share {
+    std::atomic<long> Next{0};
+    long End = 0;
+  };
+  std::unique_ptr<Share[]> Shares(new Share[Team]);
+  for (int t = 0; t < Team; ++t) {
+    Shares[t].Next.store(Pieces * t / Team, std::memory_order_relaxed);
+    Shares[t].End = Pieces * (t + 1) / Team;
+  }
   ParallelRegion(Team, [&] {
-    for (long p = Next.fetch_add(1, std::memory_order_relaxed); p < Pieces;
-         p = Next.fetch_add(1, std::memory_order_relaxed))
-      Run(p);
+    // The runtime may give fewer threads than asked for: every thread visits every share.
+    const int Me = omp_get_thread_num();
+    for (int k = 0; k < Team; ++k) {
+      Share& S = Shares[(Me + k) % Team];
+      for (long p = S.Next.fetch_add(1, std::memory_order_relaxed); p < S.End;
+           p = S.Next.fetch_add(1, std::memory_order_relaxed))
+        Run(p);
+    }
   });
 }
 
