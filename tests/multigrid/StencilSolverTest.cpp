@@ -1,6 +1,7 @@
 // The engine on the envelope stencils of real pictures of many shapes (thin, tiny, odd and even
 // sides, coarsened to the direct solve or not), against a direct solve; its failure when the
-// bound is too small, and the zero right-hand side; the same bytes on any team.
+// bound is too small, and the zero right-hand side; the same bytes on any team, also one whose
+// threads share a core or one of whose threads is slow.
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <sched.h>
@@ -17,6 +18,7 @@
 #include "FreshDraws.h"
 #include "RealPhoto.h"
 #include "multigrid/StencilSolver.h"
+#include "team_waits.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ class OneCoreTeam {
   std::vector<cpu_set_t> Saved_;
 };
 
-TEST(StencilSolver, SameBytesOnAnyTeamAlsoWhenItsThreadsShareOneCore) {
+TEST(StencilSolver, SameBytesOnAnyTeamOnOneCoreOrWithASlowThread) {
   // 276 x 420: the finest grid's loops are shared out in 28 pieces.
   const int Rows = 276, Cols = 420;
   const Gridel Signal = RoseCrop(0, 0, Rows, Cols, "rose:[420x276]");
@@ -125,17 +127,22 @@ TEST(StencilSolver, SameBytesOnAnyTeamAlsoWhenItsThreadsShareOneCore) {
   struct Team {
     int Threads;
     bool OneCore;
+    int Slow;  // the thread that pauses after each of its pieces, or -1
   };
   // On one core, a team of 28: more threads than most machines have cores, where the OpenMP
   // runtime's own waits at the ends of the loops spin only briefly (a team that fits the
   // machine's cores spins for long, and on one core would take many time slices a loop).
-  const Team Teams[] = {{2, false}, {3, false}, {8, false}, {28, false}, {28, true}};
+  const Team Teams[] = {{2, false, -1},  {3, false, -1}, {8, false, -1},
+                        {28, false, -1}, {28, true, -1}, {8, false, 3}};
   for (const Team& T : Teams) {
-    SCOPED_TRACE(testing::Message()
-                 << T.Threads << " threads" << (T.OneCore ? " on one core" : ""));
+    SCOPED_TRACE(testing::Message() << T.Threads << " threads" << (T.OneCore ? " on one core" : "")
+                                    << (T.Slow >= 0 ? ", one slow" : ""));
+    sparse_detail::slowThreadForTesting.microseconds = 300;
+    sparse_detail::slowThreadForTesting.thread = T.Slow;
     std::unique_ptr<OneCoreTeam> Confined;
     if (T.OneCore) Confined.reset(new OneCoreTeam(T.Threads));
     const std::vector<double> Many = SolveOn(T.Threads);
+    sparse_detail::slowThreadForTesting.thread = -1;
     EXPECT_EQ(std::memcmp(Many.data(), One.data(), One.size() * sizeof(double)), 0);
   }
 }

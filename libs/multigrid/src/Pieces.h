@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ParallelRegion.h"
+#include "team_waits.h"
 
 namespace multigrid {
 
@@ -50,8 +51,10 @@ void ForPieces(int Threads, long Pieces, long Work, const Body& Run) {
     for (int k = 0; k < Team; ++k) {
       Share& S = Shares[(Me + k) % Team];
       for (long p = S.Next.fetch_add(1, std::memory_order_relaxed); p < S.End;
-           p = S.Next.fetch_add(1, std::memory_order_relaxed))
+           p = S.Next.fetch_add(1, std::memory_order_relaxed)) {
         Run(p);
+        sparse_detail::DelayIfSlow(Me);
+      }
     }
   });
 }
