@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,7 @@ namespace {
 // already knows what the machine was doing while the picture was read and the rows were built.
 struct ProcessMeter {
   std::mutex guard;
+  std::atomic<bool> ignoreOthers{false};
   CoreTimes last = ReadCoreTimes();
   double heldByOthers = 0.0;
 };
@@ -83,7 +85,10 @@ ProcessMeter processMeter;
 
 }  // namespace
 
+void IgnoreOtherWorkForTesting(bool ignore) { processMeter.ignoreOthers.store(ignore); }
+
 ThreadCount ThreadsForFreeCores(ThreadCount wanted) {
+  if (processMeter.ignoreOthers.load()) return wanted;
   const std::lock_guard<std::mutex> lock(processMeter.guard);
   if (std::chrono::steady_clock::now() - processMeter.last.at >= ShortestLook) {
     const CoreTimes now = ReadCoreTimes();

@@ -35,4 +35,8 @@ int ThreadsForFreeCores(int wanted, int allowedCores, double heldByOthers);
 // less than 0.1 s after the start, with `wanted`. Safe to call from any thread.
 ThreadCount ThreadsForFreeCores(ThreadCount wanted);
 
+// A test hook: while set, ThreadsForFreeCores(wanted) is `wanted`, so that a test of the thread
+// counts sees the count it gives, however busy the machine that runs the tests.
+void IgnoreOtherWorkForTesting(bool ignore);
+
 #endif
