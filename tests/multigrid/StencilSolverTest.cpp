@@ -3,8 +3,6 @@
 // bound is too small, and the zero right-hand side; the same bytes on any team, also one whose
 // threads share a core or one of whose threads is slow.
 #include <gtest/gtest.h>
-#include <omp.h>
-#include <sched.h>
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfinedTeam.h"
 #include "ConvergedEnvelopes.h"
 #include "DirectSolve.h"
 #include "EnvelopeStencils.h"
@@ -75,34 +74,6 @@ TEST(StencilSolver, EqualsDirectSolveOnEveryShape) {
   }
 }
 
-// Every thread of an OpenMP team of `Threads` (the pool's threads the solve will use) on one
-// core while it lives: more threads than cores, each taken off the core in turn.
-class OneCoreTeam {
- public:
-  explicit OneCoreTeam(int Threads) : Saved_(Threads) {
-    cpu_set_t All, One;
-    sched_getaffinity(0, sizeof All, &All);
-    CPU_ZERO(&One);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-      if (CPU_ISSET(c, &All)) {
-        CPU_SET(c, &One);
-        break;
-      }
-#pragma omp parallel num_threads(Threads)
-    {
-      sched_getaffinity(0, sizeof(cpu_set_t), &Saved_[omp_get_thread_num()]);
-      sched_setaffinity(0, sizeof One, &One);
-    }
-  }
-  ~OneCoreTeam() {
-#pragma omp parallel num_threads(static_cast <int>(Saved_.size()))
-    sched_setaffinity(0, sizeof(cpu_set_t), &Saved_[omp_get_thread_num()]);
-  }
-
- private:
-  std::vector<cpu_set_t> Saved_;
-};
-
 TEST(StencilSolver, SameBytesOnAnyTeamOnOneCoreOrWithASlowThread) {
   // 276 x 420: the finest grid's loops are shared out in 28 pieces.
   const int Rows = 276, Cols = 420;
@@ -139,8 +110,8 @@ TEST(StencilSolver, SameBytesOnAnyTeamOnOneCoreOrWithASlowThread) {
                                     << (T.Slow >= 0 ? ", one slow" : ""));
     sparse_detail::slowThreadForTesting.microseconds = 300;
     sparse_detail::slowThreadForTesting.thread = T.Slow;
-    std::unique_ptr<OneCoreTeam> Confined;
-    if (T.OneCore) Confined.reset(new OneCoreTeam(T.Threads));
+    std::unique_ptr<ConfinedTeam> Confined;
+    if (T.OneCore) Confined.reset(new ConfinedTeam(T.Threads, 1));
     const std::vector<double> Many = SolveOn(T.Threads);
     sparse_detail::slowThreadForTesting.thread = -1;
     EXPECT_EQ(std::memcmp(Many.data(), One.data(), One.size() * sizeof(double)), 0);

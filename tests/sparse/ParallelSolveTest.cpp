@@ -8,7 +8,6 @@
 // thread is made slow and when the team has more threads than cores.
 #include <gtest/gtest.h>
 #include <omp.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +20,7 @@
 
 #include "CG.h"
 #include "CompRow_Mat_double.h"
+#include "ConfinedTeam.h"
 #include "Coord_Mat_double.h"
 #include "ILUPreconditioner_double.h"
 #include "NHLSOpt.h"
@@ -41,35 +41,6 @@ class SlowThread {
     sparse_detail::slowThreadForTesting.thread = thread;
   }
   ~SlowThread() { sparse_detail::slowThreadForTesting.thread = -1; }
-};
-
-// While it lives, the first `threads` threads of the process's OpenMP pool (and the threads it
-// starts) run on the first two cores the process may use: more threads than cores.
-class OversubscribedTeam {
- public:
-  explicit OversubscribedTeam(int threads) : saved_(threads) {
-    cpu_set_t all;
-    sched_getaffinity(0, sizeof all, &all);
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int c = 0, kept = 0; c < CPU_SETSIZE && kept < 2; c++)
-      if (CPU_ISSET(c, &all)) {
-        CPU_SET(c, &two);
-        kept++;
-      }
-#pragma omp parallel num_threads(threads)
-    {
-      sched_getaffinity(0, sizeof(cpu_set_t), &saved_[omp_get_thread_num()]);
-      sched_setaffinity(0, sizeof two, &two);
-    }
-  }
-  ~OversubscribedTeam() {
-#pragma omp parallel num_threads(static_cast <int>(saved_.size()))
-    sched_setaffinity(0, sizeof(cpu_set_t), &saved_[omp_get_thread_num()]);
-  }
-
- private:
-  std::vector<cpu_set_t> saved_;
 };
 
 struct Outcome {
@@ -223,8 +194,8 @@ TEST(ParallelSolveTest, SlowThreadsAndTooFewCoresGiveTheBytesOfOneThread) {
       SCOPED_TRACE(std::to_string(team.threads) + " threads, thread " + std::to_string(team.slow) +
                    " slow" + (team.oversubscribed ? ", on two cores" : ""));
       const SlowThread slow(team.slow, 40);
-      std::unique_ptr<OversubscribedTeam> confined;
-      if (team.oversubscribed) confined.reset(new OversubscribedTeam(team.threads));
+      std::unique_ptr<ConfinedTeam> confined;
+      if (team.oversubscribed) confined.reset(new ConfinedTeam(team.threads, 2));
       const Outcome many = Solve(s, team.threads, k.maxIter, k.tol, true);
       EXPECT_EQ(many.result, one.result);
       EXPECT_EQ(many.iterations, one.iterations);
@@ -337,8 +308,8 @@ TEST(ParallelSolveTest, ScheduledTriangularSolvesGiveTheSequentialBytes) {
                    (team.slow >= 0 ? ", one slow" : "") +
                    (team.oversubscribed ? ", on two cores" : ""));
       const SlowThread slow(team.slow, 20);
-      std::unique_ptr<OversubscribedTeam> confined;
-      if (team.oversubscribed) confined.reset(new OversubscribedTeam(threads));
+      std::unique_ptr<ConfinedTeam> confined;
+      if (team.oversubscribed) confined.reset(new ConfinedTeam(threads, 2));
       // The solver's lines one by one, and in groups of up to four.
       for (int lines : {1, 4}) {
         SCOPED_TRACE(std::to_string(lines) + " lines a group at most");
