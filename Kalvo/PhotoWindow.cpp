@@ -224,7 +224,9 @@ void PhotoWindow::askForPhoto() {
 void PhotoWindow::cancelDecomposition() {
   worker_->cancel();
   cancel_->setEnabled(false);
-  setStatus(QStringLiteral("Cancelling after the running fit..."));
+  // The capped solver's fits run to their end; the converged one stops between iterations.
+  setStatus(solver_ == "capped" ? QStringLiteral("Cancelling after the running fit...")
+                                : QStringLiteral("Cancelling..."));
 }
 
 void PhotoWindow::clearCache() {
@@ -234,8 +236,8 @@ void PhotoWindow::clearCache() {
 }
 
 void PhotoWindow::closeEvent(QCloseEvent* event) {
-  // Closing cancels: the run stops after its fit and takes back what it wrote. The window goes
-  // at once; the wait for the running fit is not the user's.
+  // Closing cancels: the run stops (within its fit, or after it with the capped solver) and
+  // takes back what it wrote. The window goes at once; the wait is not the user's.
   hide();
   worker_->stop();
   event->accept();

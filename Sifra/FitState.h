@@ -87,6 +87,11 @@ class FitState {
   void InspectSolvesWith(SolveInspector Inspect) { Inspect_ = std::move(Inspect); }
   const SolveInspector& Inspector() const { return Inspect_; }
 
+  // Called between the iterations of every converged solve of the fits from now on; what it
+  // throws ends the fit there. The capped solver's fits do not call it.
+  void PollDuringSolves(std::function<void()> Poll) { Poll_ = std::move(Poll); }
+  const std::function<void()>& SolvePoll() const { return Poll_; }
+
   // The outcome of every system solved with this state.
   const SolveSummary& Solves() const { return Solves_; }
   void NoteSolve(double Residual) { Solves_.Note(Residual); }
@@ -100,6 +105,7 @@ class FitState {
   EnvelopeSolver Solver_ = EnvelopeSolver::Capped;
   SolveSummary Solves_;
   SolveInspector Inspect_;
+  std::function<void()> Poll_;
   int IterationBound_ = 1000;
 };
 

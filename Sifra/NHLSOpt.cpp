@@ -38,7 +38,8 @@ void FitConverged(FitState& State, const Gridel& Signal, Gridel& MinCopy, Gridel
     SolveReport& Solve = Outcome.Solves[k];
     Solve.Entries = static_cast<int>(S.Coefs.size() / multigrid::StencilPoints);
     std::vector<double> x;
-    SolveEnvelopeStencil(S, Lower, Signal, x, Threads, State.IterationBound(), &Solve);
+    SolveEnvelopeStencil(S, Lower, Signal, x, Threads, State.IterationBound(), &Solve,
+                         State.SolvePoll());
     State.NoteSolve(Solve.Residual);
     if (State.Inspector()) State.Inspector()(S, Signal, Lower, x);
     ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));

@@ -79,6 +79,7 @@ SolveResult Solve(const GridStencil& A, const double* b, double* x, const Solver
     double Rho = 1.0, Alpha = 1.0, Omega = 1.0;
     bool Fresh = true;
     while (Iteration < Options.MaxIterations) {
+      if (Options.BeforeIteration) Options.BeforeIteration();
       const double RhoNext = Dot(T, n, rHat.data(), r.data());
       if (RhoNext == 0.0 || !std::isfinite(RhoNext)) break;
       if (Fresh) {
