@@ -185,13 +185,12 @@ void PhotoWindow::decompose() {
 void PhotoWindow::takeStage() {
   std::optional<PhotoStage> stage = worker_->takeStage();
   if (!stage) return;
-  std::optional<KalvoSettings> gains;
-  if (equalizer_) gains = equalizer_->currentSettings();
   const int rows = stage->grids.rows;
   const int cols = stage->grids.cols;
   const int modes = static_cast<int>(stage->grids.modes.size()) - 1;
   auto* next = new KalvoWidget(stage->folder, std::move(stage->grids));
-  if (gains) next->applySettings(*gains);
+  // The gains, the undo history and the view go on from the window it replaces.
+  if (equalizer_) next->takeOver(*equalizer_);
   pages_->addWidget(next);
   pages_->setCurrentWidget(next);
   if (equalizer_) {
