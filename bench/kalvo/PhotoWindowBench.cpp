@@ -3,8 +3,8 @@
 // temporary XDG_CACHE_HOME) and the program's defaults (4 modes, the converged solver, every
 // thread). Prints the seconds from the start to the first picture shown, to the preview's
 // decomposition drawn (the sliders work from then on) and to the full decomposition drawn.
-//   taskset -c 8-9 xvfb-run -a -s "-screen 0 1920x1200x24" build/bin/photo_window_bench
-//   --megapixels 1
+//   S="-screen 0 1280x1024x24"
+//   taskset -c 8-9 xvfb-run -a -s "$S" build/bin/photo_window_bench --megapixels 12
 // Only --megapixels (default 1); the cores are chosen by taskset.
 #include <Magick++.h>
 #include <sched.h>
