@@ -87,8 +87,8 @@ class FitState {
   void InspectSolvesWith(SolveInspector Inspect) { Inspect_ = std::move(Inspect); }
   const SolveInspector& Inspector() const { return Inspect_; }
 
-  // Called between the iterations of every converged solve of the fits from now on; what it
-  // throws ends the fit there. The capped solver's fits do not call it.
+  // Called at the steps of every converged fit from now on and between the iterations of its
+  // solves; what it throws ends the fit there. The capped solver's fits do not call it.
   void PollDuringSolves(std::function<void()> Poll) { Poll_ = std::move(Poll); }
   const std::function<void()>& SolvePoll() const { return Poll_; }
 

@@ -88,7 +88,7 @@ TEST(StencilSolver, FailsWithItsIterationsWhenTheBoundIsReached) {
   }
 }
 
-TEST(StencilSolver, TheCallBeforeEachIterationChangesNothingAndWhatItThrowsStopsTheSolve) {
+TEST(StencilSolver, TheCallBeforeTheSetupAndEachIterationChangesNothingAndCanStopTheSolve) {
   const Gridel Signal = RoseCrop(0, 0, 138, 210, "rose:[210x138]");
   const EnvelopeStencils S = RoseStencils(138, 210, 0.001, false);
   const multigrid::GridStencil A = S.Lower();

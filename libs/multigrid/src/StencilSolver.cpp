@@ -40,6 +40,7 @@ SolveResult Solve(const GridStencil& A, const double* b, double* x, const Solver
   }
   const double Goal = Options.Tolerance * NormB;
 
+  if (Options.BeforeIteration) Options.BeforeIteration();
   Hierarchy H;
   if (!H.Build(A, Options.CoarsestSize, T))
     throw SolveFailure("the multigrid hierarchy has a singular grid", 0, 1.0);
