@@ -11,6 +11,7 @@
 #include "CompRow_Mat_double.h"
 #include "Coord_Mat_double.h"
 #include "FpTraps.h"
+#include "FreeCores.h"
 #include "ILUPreconditioner_double.h"
 #include "ParallelRegion.h"
 #include "ScopedTimer.h"
@@ -96,8 +97,11 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
   }
 }
 
-void SolveSideBySide(ThreadCount threads, const std::function<void(ThreadCount)>& solveA,
+void SolveSideBySide(ThreadCount wanted, const std::function<void(ThreadCount)>& solveA,
                      const std::function<void(ThreadCount)>& solveB) {
+  // The solves' threads hand rows to each other: on a core another program also runs, a thread
+  // holds all the others back a time slice at a time. Only the free cores take part.
+  const ThreadCount threads = ThreadsForFreeCores(wanted);
   if (threads.Value() < 2) {
     solveA(threads);
     solveB(threads);

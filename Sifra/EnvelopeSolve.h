@@ -13,7 +13,8 @@
 #include "MV_Vector_double.h"
 #include "ThreadCount.h"
 
-// solveA(its threads) and solveB(its threads): with one thread both in turn on the calling thread;
+// solveA(its threads) and solveB(its threads), on as many of `threads` as there are cores free of
+// other work (ThreadsForFreeCores): with one thread both in turn on the calling thread;
 // otherwise B on a thread of its own (under the caller's floating-point traps) beside A on the
 // calling thread, A with (threads + 1) / 2 of the threads and B with the rest. Returns once both
 // have; an exception of either is thrown again then, A's when both failed.

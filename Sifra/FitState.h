@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FitReport.h"
+#include "FreeCores.h"
 #include "ThreadCount.h"
 
 class Gridel;
@@ -58,7 +59,9 @@ class FitState {
 
   // The threads every fit may use from now on; the results are the same on any count.
   void UseThreads(ThreadCount threads) { Threads_ = threads; }
-  ThreadCount Threads() const { return Threads_; }
+  // The threads a step of a fit (the extrema, the rows, the solves) may use: the run's count, or
+  // fewer where other programs hold some of the cores (ThreadsForFreeCores).
+  ThreadCount Threads() const { return ThreadsForFreeCores(Threads_); }
 
   // Where each fit appends its report from now on; null (the default) asks for none.
   void ReportTo(std::vector<FitReport>* Reports) { Reports_ = Reports; }

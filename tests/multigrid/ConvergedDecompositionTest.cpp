@@ -13,6 +13,7 @@
 #include "EMDecomposer2D.h"
 #include "EnvelopeStencils.h"
 #include "FitErrors.h"
+#include "FreeCores.h"
 #include "FreshDraws.h"
 #include "RealPhoto.h"
 
@@ -126,6 +127,8 @@ TEST(ConvergedDecomposition, ASolveThatMissesItsBoundNamesTheModeAndSift) {
 TEST(ConvergedDecomposition, SameBytesOnAnyNumberOfThreads) {
   // Large enough for the finest grid's loops to be shared out on the team.
   const Gridel Input = RoseCrop(20, 40, 128, 192, "rose:[280x184]");
+  // Each count as given, however busy the machine that runs the tests.
+  IgnoreOtherWorkForTesting(true);
   std::vector<Gridel> One;
   for (int Threads : {1, 2, 3, 8}) {
     SCOPED_TRACE(testing::Message() << Threads << " threads");
@@ -140,6 +143,7 @@ TEST(ConvergedDecomposition, SameBytesOnAnyNumberOfThreads) {
         ASSERT_EQ(std::memcmp(&Modes[m](r, 0), &One[m](r, 0), Input.NCols() * sizeof(double)), 0)
             << "mode " << m << ", row " << r;
   }
+  IgnoreOtherWorkForTesting(false);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // The engine on the envelope stencils of real pictures of many shapes (thin, tiny, odd and even
 // sides, coarsened to the direct solve or not), against a direct solve; its failure when the
-// bound is too small, and the zero right-hand side.
+// bound is too small, and the zero right-hand side; the same bytes on any team, also one whose
+// threads share a core or one of whose threads is slow.
 #include <gtest/gtest.h>
+#include <omp.h>
+#include <sched.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "FreshDraws.h"
 #include "RealPhoto.h"
 #include "multigrid/StencilSolver.h"
+#include "team_waits.h"
 
 namespace {
 
@@ -66,6 +72,78 @@ TEST(StencilSolver, EqualsDirectSolveOnEveryShape) {
       EXPECT_LE(R.Residual, 1e-9);
       EXPECT_LE(Largest(x, DirectSolve(A, b)), 1e-7);
     }
+  }
+}
+
+// Every thread of an OpenMP team of `Threads` (the pool's threads the solve will use) on one
+// core while it lives: more threads than cores, each taken off the core in turn.
+class OneCoreTeam {
+ public:
+  explicit OneCoreTeam(int Threads) : Saved_(Threads) {
+    cpu_set_t All, One;
+    sched_getaffinity(0, sizeof All, &All);
+    CPU_ZERO(&One);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &All)) {
+        CPU_SET(c, &One);
+        break;
+      }
+#pragma omp parallel num_threads(Threads)
+    {
+      sched_getaffinity(0, sizeof(cpu_set_t), &Saved_[omp_get_thread_num()]);
+      sched_setaffinity(0, sizeof One, &One);
+    }
+  }
+  ~OneCoreTeam() {
+#pragma omp parallel num_threads(static_cast <int>(Saved_.size()))
+    sched_setaffinity(0, sizeof(cpu_set_t), &Saved_[omp_get_thread_num()]);
+  }
+
+ private:
+  std::vector<cpu_set_t> Saved_;
+};
+
+TEST(StencilSolver, SameBytesOnAnyTeamOnOneCoreOrWithASlowThread) {
+  // 276 x 420: the finest grid's loops are shared out in 28 pieces.
+  const int Rows = 276, Cols = 420;
+  const Gridel Signal = RoseCrop(0, 0, Rows, Cols, "rose:[420x276]");
+  ExtremumList Mins, Maxs;
+  Signal.StationaryPointsStatistical(Mins, Maxs, 1e-5 * Signal.GetDR(), 3, 0);
+  Gridel MinMarks(Rows, Cols), MaxMarks(Rows, Cols);
+  for (const auto& Q : Mins) MinMarks(Q) = -1.0;
+  for (const auto& Q : Maxs) MaxMarks(Q) = 1.0;
+  const EnvelopeStencils S = BuildEnvelopeStencils(Signal, MinMarks, MaxMarks, 0.01, 0.01, 1.0,
+                                                   false, FreshRandDraws(), nullptr, 1);
+  const multigrid::GridStencil A = S.Lower();
+  const std::vector<double> b = ConstrainedRightHandSide(A, Signal);
+  auto SolveOn = [&](int Threads) {
+    std::vector<double> x = b;
+    multigrid::SolverOptions Options;
+    Options.Threads = Threads;
+    multigrid::Solve(A, b.data(), x.data(), Options);
+    return x;
+  };
+  const std::vector<double> One = SolveOn(1);
+  struct Team {
+    int Threads;
+    bool OneCore;
+    int Slow;  // the thread that pauses after each of its pieces, or -1
+  };
+  // On one core, a team of 28: more threads than most machines have cores, where the OpenMP
+  // runtime's own waits at the ends of the loops spin only briefly (a team that fits the
+  // machine's cores spins for long, and on one core would take many time slices a loop).
+  const Team Teams[] = {{2, false, -1},  {3, false, -1}, {8, false, -1},
+                        {28, false, -1}, {28, true, -1}, {8, false, 3}};
+  for (const Team& T : Teams) {
+    SCOPED_TRACE(testing::Message() << T.Threads << " threads" << (T.OneCore ? " on one core" : "")
+                                    << (T.Slow >= 0 ? ", one slow" : ""));
+    sparse_detail::slowThreadForTesting.microseconds = 300;
+    sparse_detail::slowThreadForTesting.thread = T.Slow;
+    std::unique_ptr<OneCoreTeam> Confined;
+    if (T.OneCore) Confined.reset(new OneCoreTeam(T.Threads));
+    const std::vector<double> Many = SolveOn(T.Threads);
+    sparse_detail::slowThreadForTesting.thread = -1;
+    EXPECT_EQ(std::memcmp(Many.data(), One.data(), One.size() * sizeof(double)), 0);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "FreeCores.h"
 #include "SifraJob.h"
 #include "SifraTestSupport.h"
 
@@ -51,6 +52,8 @@ TEST(JobThreads, ARunAtThreeThreadsNeverHoldsMore) {
   settings.NumModes = 1;
   settings.Layout = OutputLayout::ChosenFolder((folder.Path() / "out").string());
   settings.Threads = 3;
+  // The three threads even when the tests keep the machine's cores busy.
+  IgnoreOtherWorkForTesting(true);
   settings.Progress = ProgressStyle::Lines;
 
   ASSERT_EQ(Tasks().size(), 1u);
@@ -61,6 +64,7 @@ TEST(JobThreads, ARunAtThreeThreadsNeverHoldsMore) {
     while (!done.load()) most = std::max(most, HeldThreads() - 1);
   });
   const JobResult result = RunJob(settings);
+  IgnoreOtherWorkForTesting(false);
   done.store(true);
   watcher.join();
   EXPECT_EQ(result, JobResult::Completed);

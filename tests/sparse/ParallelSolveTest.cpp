@@ -280,7 +280,7 @@ void SolveRow(const Triangle& t, bool upper, std::vector<double>& y, int k) {
 }
 
 // The factors of a real picture's envelope system: a 9-point stencil, where the schedule takes
-// the picture rows in pairs.
+// the picture rows in groups of four.
 Triangle Factor(const CompRow_ILUPreconditioner_double& M, bool upper) {
   const MV_Vector_int& ptr = upper ? M.u_rowptr() : M.l_rowptr();
   const MV_Vector_int& ind = upper ? M.u_colind() : M.l_colind();
@@ -303,7 +303,7 @@ TEST(ParallelSolveTest, ScheduledTriangularSolvesGiveTheSequentialBytes) {
   struct Pattern {
     const char* name;
     Triangle t;
-    bool upper, pairs;
+    bool upper, stencil;
   };
   const Pattern patterns[] = {
       {"irregular, forward", RandomTriangle(12, 5000, false), false, false},
@@ -339,26 +339,32 @@ TEST(ParallelSolveTest, ScheduledTriangularSolvesGiveTheSequentialBytes) {
       const SlowThread slow(team.slow, 20);
       std::unique_ptr<OversubscribedTeam> confined;
       if (team.oversubscribed) confined.reset(new OversubscribedTeam(threads));
-      sparse_detail::TriangularSchedule schedule(n, t.ptr.data(), t.ind.data(), upper, threads);
-      EXPECT_GT(schedule.Lines(), threads);
-      if (pattern.pairs) {
-        EXPECT_GT(schedule.PairLag(), 0);
-      }
-      std::vector<double> many = b;
-      int team = 0;
-#pragma omp parallel num_threads(threads)
-      {
-#pragma omp single
-        team = omp_get_num_threads();
-        if (team == threads) {
-          const int me = omp_get_thread_num();
-          schedule.Start(me);
-#pragma omp barrier
-          schedule.Run(me, [&](int k) { SolveRow(t, upper, many, k); });
+      // The solver's lines one by one, and in groups of up to four.
+      for (int lines : {1, 4}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines a group at most");
+        sparse_detail::TriangularSchedule schedule(n, t.ptr.data(), t.ind.data(), upper, threads,
+                                                   lines);
+        EXPECT_GT(schedule.Lines(), threads);
+        if (pattern.stencil && lines > 1) {
+          EXPECT_GT(schedule.LineLag(), 0);
+          EXPECT_EQ(schedule.LinesPerGroup(), lines);
         }
+        std::vector<double> many = b;
+        int team = 0;
+#pragma omp parallel num_threads(threads)
+        {
+#pragma omp single
+          team = omp_get_num_threads();
+          if (team == threads) {
+            const int me = omp_get_thread_num();
+            schedule.Start(me);
+#pragma omp barrier
+            schedule.Run(me, [&](int k) { SolveRow(t, upper, many, k); });
+          }
+        }
+        ASSERT_EQ(team, threads);
+        EXPECT_EQ(std::memcmp(many.data(), one.data(), n * sizeof(double)), 0);
       }
-      ASSERT_EQ(team, threads);
-      EXPECT_EQ(std::memcmp(many.data(), one.data(), n * sizeof(double)), 0);
     }
   }
 }

@@ -1,17 +1,22 @@
 // The one place where the engine's loops meet the thread team. A loop is split into pieces
-// fixed by its length alone; the team runs them, each piece writing its own outputs, so what a
-// piece computes never depends on which thread runs it or how many there are. Sums over a range
-// are summed piece by piece, and the pieces' sums then in piece order on the calling thread.
+// fixed by its length alone; each thread takes the pieces of its own share, then those the
+// others have not taken yet, and each piece writes its own outputs, so what a piece computes
+// never depends on which thread runs it or how many there are, and a thread that is slow or off
+// its core holds back only the piece it has started.
+// Sums over a range are summed piece by piece, and the pieces' sums then in piece order on the
+// calling thread.
 #ifndef MULTIGRID_PIECES_H
 #define MULTIGRID_PIECES_H
 
 #include <omp.h>
 
-#include <cfenv>
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
-#include "FpTraps.h"
+#include "ParallelRegion.h"
+#include "team_waits.h"
 
 namespace multigrid {
 
@@ -20,7 +25,7 @@ namespace multigrid {
 constexpr long SharedWorkMin = 16384;
 
 // Run(p) for every piece p in [0, Pieces), on up to Threads threads when Work is worth sharing;
-// each thread keeps the caller's floating-point traps.
+// each thread keeps the caller's floating-point traps (ParallelRegion).
 template <typename Body>
 void ForPieces(int Threads, long Pieces, long Work, const Body& Run) {
   if (Threads < 2 || Pieces < 2 || Work < SharedWorkMin) {
@@ -28,13 +33,30 @@ void ForPieces(int Threads, long Pieces, long Work, const Body& Run) {
     return;
   }
   const int Team = Pieces < Threads ? static_cast<int>(Pieces) : Threads;
-  const int Traps = fegetexcept();
-#pragma omp parallel num_threads(Team)
-  {
-    const ScopedFpTraps Guard(Traps);
-#pragma omp for schedule(static)
-    for (long p = 0; p < Pieces; ++p) Run(p);
+  // Thread t first takes the pieces of share t, in order, so that the loops of a cycle find
+  // in a thread's cache what its previous loop left there; then it helps with the shares of the
+  // others, the next thread's first, taking pieces from their own counters.
+  struct alignas(64) Share {
+    std::atomic<long> Next{0};
+    long End = 0;
+  };
+  std::unique_ptr<Share[]> Shares(new Share[Team]);
+  for (int t = 0; t < Team; ++t) {
+    Shares[t].Next.store(Pieces * t / Team, std::memory_order_relaxed);
+    Shares[t].End = Pieces * (t + 1) / Team;
   }
+  ParallelRegion(Team, [&] {
+    // The runtime may give fewer threads than asked for: every thread visits every share.
+    const int Me = omp_get_thread_num();
+    for (int k = 0; k < Team; ++k) {
+      Share& S = Shares[(Me + k) % Team];
+      for (long p = S.Next.fetch_add(1, std::memory_order_relaxed); p < S.End;
+           p = S.Next.fetch_add(1, std::memory_order_relaxed)) {
+        Run(p);
+        sparse_detail::DelayIfSlow(Me);
+      }
+    }
+  });
 }
 
 // Elements of a vector that make one piece of a sum: the split depends on the length only.

@@ -28,8 +28,12 @@
 namespace sparse_detail {
 
 // How long a wait spins before it sleeps. A peer that is running publishes a step within a few
-// microseconds; one that is not will not for a time slice of the system (milliseconds).
-const std::chrono::microseconds kSpinBeforeSleep(20);
+// microseconds; one that is not will not for a time slice of the system (milliseconds). But a
+// sleeper takes tens of microseconds to wake, and in a pipeline each wake delays every thread
+// behind it: waits that sleep after a few microseconds make a solve on a quiet machine slower
+// than one thread. The spin lasts a fraction of a time slice, and the solves keep to the cores
+// that other programs leave free, where a peer is rarely off its core.
+const std::chrono::microseconds kSpinBeforeSleep(500);
 
 // Sleeps while *word holds `expected`, or until woken (spurious returns are allowed).
 inline void SleepWhile(std::atomic<int>& word, int expected) {

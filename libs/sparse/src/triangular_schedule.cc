@@ -13,15 +13,14 @@ const long kChunksPerLinePerThread = 4;
 // rarely write the same cache line of the solution.
 const long kChunkGrain = 8;
 const long kMostChunkRows = 256;
-// How many rows the second line of a pair stays behind the rows it reads in
-// the first, beyond what it must: the two rows solved together should not be
-// waiting for each other.
+// How many rows each line's chunk of a step stays behind the rows it reads in
+// the line before, beyond what it must.
 const long kPairSlack = 4;
 
 }  // namespace
 
 TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bool upper,
-                                       int threads)
+                                       int threads, int mostLinesPerGroup)
     : n_(n), threads_(threads), upper_(upper), groupBegin_(1, 0) {
   if (n <= 0) {
     progress_.reset(new Progress[1]);
@@ -80,15 +79,18 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
   chunk_ = static_cast<int>(chunk);
   lines_ = static_cast<int>((n + line - 1) / line);
 
-  // A row's sum waits for the row before it (through the entry of its left
-  // neighbour on a stencil), so one line at a time leaves the core idle
-  // most of the time. A thread takes the lines in pairs and solves a row of
-  // each in turn, the second line `lag` rows behind the first, whose rows it
-  // reads: two independent sums in flight. Lines that read far ahead in the
-  // line before are taken one by one.
+  // In a group a thread solves a chunk of each line in turn, each line's
+  // chunk `lag` rows behind the chunk of the line before, whose rows it reads:
+  // only the first line of a group waits for rows of another thread. A
+  // group's lines spread over no more than half a line; lines that read far
+  // ahead in the line before are taken one by one.
   const long lag = lead + kPairSlack;
-  const int perGroup = 4 * lag <= line ? 2 : 1;
-  lag_ = perGroup == 2 ? static_cast<int>(lag) : 0;
+  int perGroup = 1;
+  const int mostLines =
+      mostLinesPerGroup < kMostLinesPerGroup ? mostLinesPerGroup : kMostLinesPerGroup;
+  while (perGroup < mostLines && 2 * (perGroup + 1) * lag <= line) perGroup++;
+  linesPerGroup_ = perGroup;
+  lag_ = perGroup > 1 ? static_cast<int>(lag) : 0;
   const long stepsPerGroup = (line + (perGroup - 1) * lag + chunk - 1) / chunk;
 
   const long groupRows = line * perGroup;
@@ -106,7 +108,7 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
       groupStart -= groupRows;
     }
     const long inGroup = d - groupStart;
-    const long h = inGroup >= line ? 1 : 0;
+    const long h = inGroup / line;
     return static_cast<int>((inGroup - h * line + h * lag) / chunk);
   };
 
@@ -122,7 +124,8 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
     for (int u : readByGroup) waited[u] = 0;
     readByGroup.clear();
     for (long j = 0; j < stepsPerGroup; j++) {
-      Step step{static_cast<int>(j), {0, 0}, {0, 0}, {0, 0}, 0, 0};
+      Step step{};
+      step.number = static_cast<int>(j);
       bool empty = true;
       for (int h = 0; h < perGroup; h++) {
         const long lineStart = (g * perGroup + h) * line;

@@ -6,16 +6,18 @@
 // line into chunks of consecutive rows. On a 2-D stencil numbered row by row a
 // line is about one picture row, and a row reads only its own line and the
 // line before, a few rows past its own position there. The lines are taken in
-// pairs (groups), and each group goes, in the sequential order, to whichever
-// thread of the team is free next, so that the threads form a pipeline: while
-// one solves a group, the next follows a couple of chunks behind on the
-// following group. A thread that is slow, or that the system has taken off its
-// core, holds back only the group it has started: the next free thread takes
-// the group after. Within a group a thread solves a row of each line in turn,
-// the second line a few rows behind the first, so that two independent sums
-// are in flight (a row's sum waits for the row before it). A step (a chunk of
-// each line of a group) waits only for the groups whose rows it reads, and
-// only until they have completed the step holding that row (each group
+// groups of up to four, and each group goes, in the sequential order, to
+// whichever thread of the team is free next, so that the threads form a
+// pipeline: while one solves a group, the next follows a couple of chunks
+// behind on the following group. A thread that is slow, or that the system has
+// taken off its core, holds back only the group it has started: the next free
+// thread takes the group after. Within a group a thread solves a chunk of each
+// line in turn, each line's chunk a few rows behind the one before, so that
+// only the first line of a group reads rows that another thread has written
+// (reading them from another core's cache costs more than the row's
+// arithmetic); the later lines read rows the same thread has just solved. A
+// step (a chunk of each line of a group) waits only for the groups whose rows
+// it reads, and only until they have completed the step holding that row (each group
 // publishes how many of its steps are done). The groups are handed out in the
 // sequential order and a step reads only earlier steps, so the earliest
 // unfinished step can always run.
@@ -38,12 +40,15 @@ class TriangularSchedule {
   // Row k of the n rows reads the solution at the indices ind[ptr[k]] ..
   // ind[ptr[k + 1] - 1] other than k itself: all below k (forward, `upper`
   // false) or all above k (backward, `upper` true).
-  TriangularSchedule(int n, const int* ptr, const int* ind, bool upper, int threads);
+  // A group holds at most `mostLinesPerGroup` lines (1 to 4).
+  TriangularSchedule(int n, const int* ptr, const int* ind, bool upper, int threads,
+                     int mostLinesPerGroup = 4);
 
   int Threads() const { return threads_; }
   int Lines() const { return lines_; }
-  // Rows the second line of a pair runs behind the first; 0 without pairs.
-  int PairLag() const { return lag_; }
+  // Rows each line of a group runs behind the line before; 0 with lines taken one by one.
+  int LineLag() const { return lag_; }
+  int LinesPerGroup() const { return linesPerGroup_; }
 
   // Before a solve: thread t (of Threads()) clears its share of the groups'
   // progress. A barrier must separate every thread's Start from any thread's
@@ -65,13 +70,11 @@ class TriangularSchedule {
           const Wait& wait = waits_[w];
           progress_[wait.group].WaitUntilAtLeast(wait.done);
         }
-        // The rows of the step's two lines in turn, each line's in the
-        // sequential order; the second line may be empty.
-        for (int i = 0; i < chunk_; i++)
-          for (int h = 0; h < 2; h++) {
-            const int s = step.base[h] + i;
-            if (s >= step.lo[h] && s < step.hi[h]) row(upper_ ? n_ - 1 - s : s);
-          }
+        // The step's chunk of each line, line after line, each in the
+        // sequential order; a line's chunk reads the chunk of the line before
+        // only up to `lag` rows behind its end, solved just before.
+        for (int h = 0; h < linesPerGroup_; h++)
+          for (int s = step.lo[h]; s < step.hi[h]; s++) row(upper_ ? n_ - 1 - s : s);
         DelayIfSlow(t);
         progress_[g].Publish(step.number + 1);
       }
@@ -79,12 +82,14 @@ class TriangularSchedule {
   }
 
  private:
-  // One chunk of each line of a group (one or two lines), its `number` in the
+  // One chunk of each line of a group (one to four lines), its `number` in the
   // group, after the waits waits_[waitBegin .. waitEnd - 1]: of line h the
-  // rows at the sequential positions lo[h] .. hi[h] - 1, position base[h] + i
-  // solved in turn i.
+  // rows at the sequential positions lo[h] .. hi[h] - 1, the chunk that starts
+  // at base[h] cut to the line.
+  static constexpr int kMostLinesPerGroup = 4;
   struct Step {
-    int number, base[2], lo[2], hi[2], waitBegin, waitEnd;
+    int number, base[kMostLinesPerGroup], lo[kMostLinesPerGroup], hi[kMostLinesPerGroup], waitBegin,
+        waitEnd;
   };
   // Until group `group` has completed its steps before step `done`.
   struct Wait {
@@ -96,7 +101,7 @@ class TriangularSchedule {
     void Reset() { value.store(0, std::memory_order_relaxed); }
     int Take() { return value.fetch_add(1, std::memory_order_relaxed); }
   };
-  int n_, chunk_ = 1, threads_, lines_ = 0, lag_ = 0, groups_ = 0;
+  int n_, chunk_ = 1, threads_, lines_ = 0, lag_ = 0, groups_ = 0, linesPerGroup_ = 1;
   bool upper_;
   // The steps of group g are steps_[groupBegin_[g] .. groupBegin_[g + 1] - 1].
   std::vector<Step> steps_;
