@@ -711,6 +711,19 @@ QStringList KalvoWidget::applySettings(const KalvoSettings& s) {
   return notes;
 }
 
+void KalvoWidget::takeOver(KalvoWidget& previous) {
+  applySettings(previous.currentSettings());
+  setClippingShown(previous._clipping_shown);
+  if (previous._sliders.size() == _sliders.size()) {
+    // This window's history holds the one step of the settings just applied: previous gets it.
+    std::swap(_history, previous._history);
+    _history->Seal();
+    updateHistoryButtons();
+    previous.updateHistoryButtons();
+  }
+  _viewer->takeViewOf(*previous._viewer);
+}
+
 void KalvoWidget::applySettingsFile(const QString& name, const QString& title, bool tell) {
   KalvoSettings s;
   try {

@@ -92,6 +92,11 @@ class KalvoWidget : public QWidget, public Ui::KalvoW {
   // Puts the gains and choices of s on the controls (gains beyond the modes dropped, missing
   // ones 1) and recomposes once; returns what could not be applied.
   QStringList applySettings(const KalvoSettings& s);
+  // Takes the place of previous, a window on the same picture at another size (the preview's
+  // decomposition replaced by the photo's): its gains and choices, the clipping view, the part
+  // of the picture shown and, with as many modes, the undo history, so that undo goes back
+  // through the edits made on previous (which is left with this window's fresh history).
+  void takeOver(KalvoWidget& previous);
 
  private:
   // The recomposition of the current settings with the given gamma into `out` (4 floats a

@@ -56,6 +56,11 @@ void MyViewer::panBy(double dx, double dy) {
   Changed();
 }
 
+void MyViewer::takeViewOf(const MyViewer& other) {
+  _view.TakeOver(other._view);
+  Changed();
+}
+
 void MyViewer::initializeGL() {
   // A new context (the view is re-parented into the window's layout after it was made): the
   // texture of the old one is gone.

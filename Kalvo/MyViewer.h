@@ -50,6 +50,9 @@ class MyViewer : public QGLViewer {
   void oneToOne();
   void zoomAbout(double vx, double vy, double factor);
   void panBy(double dx, double dy);
+  // Shows what other shows, other's picture being this one at another size
+  // (ViewTransform::TakeOver).
+  void takeViewOf(const MyViewer& other);
 
  signals:
   void viewChanged();

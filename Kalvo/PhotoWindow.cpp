@@ -185,13 +185,12 @@ void PhotoWindow::decompose() {
 void PhotoWindow::takeStage() {
   std::optional<PhotoStage> stage = worker_->takeStage();
   if (!stage) return;
-  std::optional<KalvoSettings> gains;
-  if (equalizer_) gains = equalizer_->currentSettings();
   const int rows = stage->grids.rows;
   const int cols = stage->grids.cols;
   const int modes = static_cast<int>(stage->grids.modes.size()) - 1;
   auto* next = new KalvoWidget(stage->folder, std::move(stage->grids));
-  if (gains) next->applySettings(*gains);
+  // The gains, the undo history and the view go on from the window it replaces.
+  if (equalizer_) next->takeOver(*equalizer_);
   pages_->addWidget(next);
   pages_->setCurrentWidget(next);
   if (equalizer_) {
@@ -224,7 +223,9 @@ void PhotoWindow::askForPhoto() {
 void PhotoWindow::cancelDecomposition() {
   worker_->cancel();
   cancel_->setEnabled(false);
-  setStatus(QStringLiteral("Cancelling after the running fit..."));
+  // The capped solver's fits run to their end; the converged one stops between iterations.
+  setStatus(solver_ == "capped" ? QStringLiteral("Cancelling after the running fit...")
+                                : QStringLiteral("Cancelling..."));
 }
 
 void PhotoWindow::clearCache() {
@@ -234,8 +235,8 @@ void PhotoWindow::clearCache() {
 }
 
 void PhotoWindow::closeEvent(QCloseEvent* event) {
-  // Closing cancels: the run stops after its fit and takes back what it wrote. The window goes
-  // at once; the wait for the running fit is not the user's.
+  // Closing cancels: the run stops (within its fit, or after it with the capped solver) and
+  // takes back what it wrote. The window goes at once; the wait is not the user's.
   hide();
   worker_->stop();
   event->accept();

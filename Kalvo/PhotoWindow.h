@@ -1,8 +1,8 @@
 // The window on a photo: shows the photo at once, decomposes it on a worker thread (a preview
 // first when the photo is large) with a progress bar, a Cancel button and a mode-count chooser,
-// and puts the equalizer on each decomposition as it arrives, keeping the gains. Photos come
-// from the command line, "Open photo..." and files dropped on the window; "Clear cache" empties
-// the kept decompositions.
+// and puts the equalizer on each decomposition as it arrives, keeping the gains, the undo
+// history and the part of the photo shown. Photos come from the command line, "Open photo..."
+// and files dropped on the window; "Clear cache" empties the kept decompositions.
 #ifndef PHOTOWINDOW_H
 #define PHOTOWINDOW_H
 

@@ -1,8 +1,9 @@
 // The decomposition of a photo on a thread of its own, for the window: the preview (a reduced
 // copy) first when the photo is larger than it, then the photo itself, each taken from the kept
 // folders or decomposed into them, and read as the window reads a folder. What it finds or
-// makes reaches the window through queued signals; cancelling stops it after the running fit
-// and leaves no partial folder.
+// makes reaches the window through queued signals; cancelling stops it within the running fit
+// (the converged solver, between its iterations) or after it (the capped solver) and leaves no
+// partial folder.
 #ifndef PHOTOWORKER_H
 #define PHOTOWORKER_H
 
@@ -36,7 +37,8 @@ class PhotoWorker : public QObject {
   // Starts on wish (preview ignored: the stages are chosen here), after cancelling a run that
   // is still going.
   void start(const DecompositionWish& wish);
-  // Asks the run to stop after the running fit; stopped() follows.
+  // Asks the run to stop (within the running fit, or after it with the capped solver);
+  // stopped() follows.
   void cancel();
   // Cancels and waits for the thread to end.
   void stop();

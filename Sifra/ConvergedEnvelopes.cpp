@@ -18,13 +18,15 @@ std::vector<double> ConstrainedRightHandSide(const multigrid::GridStencil& A,
 namespace {
 
 void SolveOne(const multigrid::GridStencil& A, const Gridel& Signal, std::vector<double>& x,
-              int Threads, int Bound, bool Lower, SolveReport* Report) {
+              int Threads, int Bound, bool Lower, SolveReport* Report,
+              const std::function<void()>& Poll) {
   const std::vector<double> b = ConstrainedRightHandSide(A, Signal);
   x = b;
   multigrid::SolverOptions Options;
   Options.Threads = Threads;
   Options.Tolerance = ConvergedTolerance;
   Options.MaxIterations = Bound;
+  Options.BeforeIteration = Poll;
   try {
     const multigrid::SolveResult Result = multigrid::Solve(A, b.data(), x.data(), Options);
     if (Report) {
@@ -41,6 +43,7 @@ void SolveOne(const multigrid::GridStencil& A, const Gridel& Signal, std::vector
 }  // namespace
 
 void SolveEnvelopeStencil(const EnvelopeStencils& S, bool Lower, const Gridel& Signal,
-                          std::vector<double>& x, int Threads, int Bound, SolveReport* Report) {
-  SolveOne(Lower ? S.Lower() : S.Upper(), Signal, x, Threads, Bound, Lower, Report);
+                          std::vector<double>& x, int Threads, int Bound, SolveReport* Report,
+                          const std::function<void()>& Poll) {
+  SolveOne(Lower ? S.Lower() : S.Upper(), Signal, x, Threads, Bound, Lower, Report, Poll);
 }

@@ -2,6 +2,7 @@
 #ifndef SIFRA_CONVERGED_ENVELOPES_H
 #define SIFRA_CONVERGED_ENVELOPES_H
 
+#include <functional>
 #include <vector>
 
 #include "EnvelopeStencils.h"
@@ -19,9 +20,11 @@ std::vector<double> ConstrainedRightHandSide(const multigrid::GridStencil& A, co
 // x (resized to the pixel count) becomes the solution of system A (Lower) or system B of S,
 // whose constrained rows hold Signal's values; the solve starts from those values, uses Threads
 // threads and ends at a relative residual of at most ConvergedTolerance within Bound
-// iterations. Report, when given, receives the solve's iterations, residual and times. Throws
+// iterations. Report, when given, receives the solve's iterations, residual and times. Poll,
+// when set, is called before every iteration; what it throws passes through. Throws
 // UnconvergedFit (FitErrors.h).
 void SolveEnvelopeStencil(const EnvelopeStencils& S, bool Lower, const Gridel& Signal,
-                          std::vector<double>& x, int Threads, int Bound, SolveReport* Report);
+                          std::vector<double>& x, int Threads, int Bound, SolveReport* Report,
+                          const std::function<void()>& Poll = nullptr);
 
 #endif  // SIFRA_CONVERGED_ENVELOPES_H

@@ -17,6 +17,7 @@ bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain
   FitState Fitting = Hooks.Draws ? FitState(Hooks.Draws) : FitState();
   Fitting.UseThreads(Threads);
   Fitting.SolveWith(Solver);
+  if (Hooks.DuringFit) Fitting.PollDuringSolves(Hooks.DuringFit);
   EMDecomposer2D Engine(std::move(Fitting));
   if (Progress == ProgressStyle::Lines) Engine.ShowProgressAsLines(std::cout);
   if (Hooks.AfterFit) Engine.CallAfterEveryFit(Hooks.AfterFit);

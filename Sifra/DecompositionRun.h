@@ -19,6 +19,11 @@ struct EngineHooks {
   // Called after every envelope fit with the fits done and the fits of the whole run; it may
   // throw to stop the run there.
   std::function<void(int Done, int Fits)> AfterFit;
+  // Called at the steps of the converged solver's fits and between the iterations of their
+  // solves, so that a run can be stopped within a fit (a fit of a large photo takes seconds);
+  // it may throw to stop the run there. The capped solver's fits do not call it: they stop at
+  // AfterFit.
+  std::function<void()> DuringFit;
 };
 
 // Decomposes Luminance (its ln(0.1 + L) in the log domain) into NumModes modes and a residue,

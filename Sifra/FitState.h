@@ -90,6 +90,11 @@ class FitState {
   void InspectSolvesWith(SolveInspector Inspect) { Inspect_ = std::move(Inspect); }
   const SolveInspector& Inspector() const { return Inspect_; }
 
+  // Called at the steps of every converged fit from now on and between the iterations of its
+  // solves; what it throws ends the fit there. The capped solver's fits do not call it.
+  void PollDuringSolves(std::function<void()> Poll) { Poll_ = std::move(Poll); }
+  const std::function<void()>& SolvePoll() const { return Poll_; }
+
   // The outcome of every system solved with this state.
   const SolveSummary& Solves() const { return Solves_; }
   void NoteSolve(double Residual) { Solves_.Note(Residual); }
@@ -103,6 +108,7 @@ class FitState {
   EnvelopeSolver Solver_ = EnvelopeSolver::Capped;
   SolveSummary Solves_;
   SolveInspector Inspect_;
+  std::function<void()> Poll_;
   int IterationBound_ = 1000;
 };
 

@@ -17,6 +17,11 @@ void FitConverged(FitState& State, const Gridel& Signal, Gridel& MinCopy, Gridel
                   double pMin, double pMax, double Alpha, bool WideWindow, FitReport* Report,
                   FitReport& Outcome, Gridel& LowerEnv, Gridel& UpperEnv) {
   const int Threads = State.Threads().Value();
+  // A cancel may come at each step of the fit, not only within its solves.
+  const auto Poll = [&State] {
+    if (State.SolvePoll()) State.SolvePoll()();
+  };
+  Poll();
   ScopedTimer BuildTime(TimingOf(Report, &FitReport::BuildSeconds));
   const EnvelopeStencils S =
       BuildEnvelopeStencils(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow, State.Draws(),
@@ -25,6 +30,7 @@ void FitConverged(FitState& State, const Gridel& Signal, Gridel& MinCopy, Gridel
   MinCopy = Gridel(0, 0);
   MaxCopy = Gridel(0, 0);
   BuildTime.Stop();
+  Poll();
   if (S.ConstrainedA == 0 || S.ConstrainedB == 0) {
     if (std::ostream* Progress = State.Progress()) *Progress << std::endl;
     State.CountFit();
@@ -38,7 +44,8 @@ void FitConverged(FitState& State, const Gridel& Signal, Gridel& MinCopy, Gridel
     SolveReport& Solve = Outcome.Solves[k];
     Solve.Entries = static_cast<int>(S.Coefs.size() / multigrid::StencilPoints);
     std::vector<double> x;
-    SolveEnvelopeStencil(S, Lower, Signal, x, Threads, State.IterationBound(), &Solve);
+    SolveEnvelopeStencil(S, Lower, Signal, x, Threads, State.IterationBound(), &Solve,
+                         State.SolvePoll());
     State.NoteSolve(Solve.Residual);
     if (State.Inspector()) State.Inspector()(S, Signal, Lower, x);
     ScopedTimer ClipTime(TimingOf(Report, &FitReport::ClipSeconds));

@@ -102,6 +102,36 @@ TEST(ViewTransform, PanMovesThePictureAndStopsAtItsEdges) {
   EXPECT_DOUBLE_EQ(f.OriginX(), fx);
 }
 
+TEST(ViewTransform, TakingOverTheViewOfAReducedCopyShowsTheSameRegion) {
+  // The preview of a 1500 x 1000 photo is its copy at 1200 x 800.
+  struct Case {
+    double zoom, dx, dy;  // on the copy's view, about its centre
+  };
+  const Case cases[] = {{3.0, 40, -25}, {6.0, -5000, 5000}, {1.0 / 0.9, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", pan " << c.dx << ", " << c.dy);
+    ViewTransform copy = Make(1200, 800, 700, 500);
+    copy.ZoomAbout(350, 250, c.zoom);
+    copy.PanBy(c.dx, c.dy);
+    ViewTransform photo = Make(1500, 1000, 10, 10);
+    photo.TakeOver(copy);
+    EXPECT_FALSE(photo.Fitted());
+    EXPECT_EQ(photo.ViewWidth(), 700);
+    EXPECT_EQ(photo.ViewHeight(), 500);
+    // One copy pixel is 1.25 photo pixels: the same point under every view pixel.
+    EXPECT_DOUBLE_EQ(photo.Scale(), copy.Scale() / 1.25);
+    for (const double v : {0.0, 350.0, 500.0}) {
+      EXPECT_NEAR(photo.ToPictureX(v), copy.ToPictureX(v) * 1.25, 1e-9);
+      EXPECT_NEAR(photo.ToPictureY(v), copy.ToPictureY(v) * 1.25, 1e-9);
+    }
+  }
+  // A fitted view stays fitted, on the photo.
+  ViewTransform photo = Make(1500, 1000, 10, 10);
+  photo.TakeOver(Make(1200, 800, 700, 500));
+  EXPECT_TRUE(photo.Fitted());
+  EXPECT_DOUBLE_EQ(photo.Scale(), 700.0 / 1500);
+}
+
 TEST(ViewTransform, AResizeRefitsUntilTheUserZooms) {
   ViewTransform t = Make(4000, 3000, 1600, 1000);
   t.SetView(800, 600);

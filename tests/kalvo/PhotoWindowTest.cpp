@@ -1,12 +1,16 @@
 // The window on a photo, in-process in a real X server: the photo at once, then the preview's
-// decomposition, then the full one with the gains carried over; a second start on the kept
-// folder; Cancel and closing the window leave no partial folder.
+// decomposition, then the full one with the gains, the undo history and the view carried over;
+// a second start on the kept folder; Cancel and closing the window leave no partial folder.
 #include <Magick++.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +20,7 @@
 #include "DecompositionRecord.h"
 #include "KalvoSettings.h"
 #include "KalvoWidget.h"
+#include "MyViewer.h"
 #include "PhotoWindow.h"
 #include "PhotoWorker.h"
 #include "ReducedPicture.h"
@@ -99,6 +104,72 @@ class PhotoWindowTest : public QObject {
     QCOMPARE(w.equalizer()->currentSettings().gains, (std::vector<float>{1.5f, 0.5f, 1.25f}));
     QCOMPARE(w.worker().decompositionsRun(), 2);
     QVERIFY(Leftovers(cacheFolder_).empty());
+  }
+
+  void theFullDecompositionGoesOnFromThePreviewsEditsAndView() {
+    // The preview is 1200 x 240, a fifth smaller each way. The full decomposition waits for the
+    // cache's lock on its folder, held here as another process would, until the preview has
+    // been edited and zoomed.
+    const std::string photo = Photo("view.png", 1500, 300);
+    DecompositionWish full;
+    full.photo = photo;
+    full.modes = 2;
+    full.solver = "capped";
+    fs::create_directories(cacheFolder_);
+    const std::string lock = cacheFolder_ + "/." + cache_->nameFor(full) + ".lock";
+    const int held = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(held >= 0 && flock(held, LOCK_EX) == 0);
+
+    PhotoWindow w(cache_, photo, 2, "capped");
+    QSignalSpy shown(&w, &PhotoWindow::decompositionShown);
+    w.show();
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 300000);
+    QVERIFY(shown[0][1].toBool());
+    KalvoWidget* preview = w.equalizer();
+    MyViewer* small = preview->findChild<MyViewer*>();
+    QVERIFY(small);
+    QTRY_VERIFY(small->isVisible() && small->view().ViewWidth() > 100);
+    QCOMPARE(small->view().PictureWidth(), 1200);
+    const std::vector<std::vector<float>> edits = {{1.5f, 1, 1}, {1.5f, 0.5f, 1.25f}};
+    for (const std::vector<float>& gains : edits) {
+      KalvoSettings s = preview->currentSettings();
+      s.gains = gains;
+      preview->applySettings(s);
+    }
+    small->zoomAbout(small->width() / 3.0, small->height() / 2.0, 4.0);
+    small->panBy(37, -12);
+    const ViewTransform before = small->view();
+    QVERIFY(!before.Fitted());
+
+    close(held);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, 300000);
+    QVERIFY(!shown[1][1].toBool());
+    KalvoWidget* photoWindow = w.equalizer();
+    MyViewer* large = photoWindow->findChild<MyViewer*>();
+    QTRY_VERIFY(large->isVisible());
+    QTest::qWait(50);
+    const ViewTransform after = large->view();
+    QCOMPARE(after.PictureWidth(), 1500);
+    QCOMPARE(after.ViewWidth(), before.ViewWidth());
+    QCOMPARE(after.ViewHeight(), before.ViewHeight());
+    // The same part of the photo under each view pixel: a preview pixel is 1.25 of the photo's.
+    QVERIFY(!after.Fitted());
+    QVERIFY(std::abs(after.Scale() * 1.25 - before.Scale()) < 1e-9);
+    for (const double v : {0.0, 100.0, 300.0}) {
+      QVERIFY(std::abs(after.ToPictureX(v) - before.ToPictureX(v) * 1.25) < 1e-6);
+      QVERIFY(std::abs(after.ToPictureY(v) - before.ToPictureY(v) * 1.25) < 1e-6);
+    }
+
+    // The gains, then undo back through the preview's edits to the start, and redo.
+    QCOMPARE(photoWindow->currentSettings().gains, edits[1]);
+    photoWindow->undo();
+    QCOMPARE(photoWindow->currentSettings().gains, edits[0]);
+    photoWindow->undo();
+    QCOMPARE(photoWindow->currentSettings().gains, (std::vector<float>{1, 1, 1}));
+    photoWindow->undo();
+    QCOMPARE(photoWindow->currentSettings().gains, (std::vector<float>{1, 1, 1}));
+    photoWindow->redo();
+    QCOMPARE(photoWindow->currentSettings().gains, edits[0]);
   }
 
   void aSecondStartLoadsTheKeptFolderWithoutDecomposing() {

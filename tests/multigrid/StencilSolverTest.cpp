@@ -137,6 +137,33 @@ TEST(StencilSolver, FailsWithItsIterationsWhenTheBoundIsReached) {
   }
 }
 
+TEST(StencilSolver, TheCallBeforeTheSetupAndEachIterationChangesNothingAndCanStopTheSolve) {
+  const Gridel Signal = RoseCrop(0, 0, 138, 210, "rose:[210x138]");
+  const EnvelopeStencils S = RoseStencils(138, 210, 0.001, false);
+  const multigrid::GridStencil A = S.Lower();
+  const std::vector<double> b = ConstrainedRightHandSide(A, Signal);
+  std::vector<double> plain = b;
+  const multigrid::SolveResult R = multigrid::Solve(A, b.data(), plain.data(), {});
+  ASSERT_GT(R.Iterations, 3);
+
+  std::vector<double> polled = b;
+  multigrid::SolverOptions Options;
+  int Calls = 0;
+  Options.BeforeIteration = [&] { ++Calls; };
+  EXPECT_EQ(multigrid::Solve(A, b.data(), polled.data(), Options).Iterations, R.Iterations);
+  EXPECT_GE(Calls, R.Iterations);
+  EXPECT_EQ(polled, plain);
+
+  struct Stop {};
+  Calls = 0;
+  Options.BeforeIteration = [&] {
+    if (++Calls == 3) throw Stop();
+  };
+  polled = b;
+  EXPECT_THROW(multigrid::Solve(A, b.data(), polled.data(), Options), Stop);
+  EXPECT_EQ(Calls, 3);
+}
+
 TEST(StencilSolver, ZeroRightHandSideGivesZero) {
   const EnvelopeStencils S = RoseStencils(33, 47, 0.1, false);
   const multigrid::GridStencil A = S.Upper();

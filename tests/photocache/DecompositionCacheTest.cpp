@@ -141,6 +141,25 @@ TEST_F(DecompositionCacheTest, CancellingLeavesNoFolderAndAFailureSaysWhy) {
   EXPECT_THROW(cache.obtain(Wish(dir_.File("missing.png"))), std::runtime_error);
 }
 
+TEST_F(DecompositionCacheTest, ACancelDuringTheFirstFitOfTheConvergedSolverStopsWithinIt) {
+  // Asked for as the decomposer starts: the run stops inside its first fit, which reports
+  // nothing, instead of after it.
+  const std::string photo = WritePicture(dir_, "inside.png", "rose:", "300x200");
+  const DecompositionCache cache(cacheFolder_);
+  std::atomic<bool> cancel{false};
+  int fitsDone = 0;
+  DecompositionProgress progress;
+  progress.cancel = &cancel;
+  progress.starting = [&] { cancel = true; };
+  progress.report = [&](int, int, double) { ++fitsDone; };
+  EXPECT_THROW(cache.obtain(Wish(photo), progress), DecompositionCancelled);
+  EXPECT_EQ(fitsDone, 0);
+  EXPECT_EQ(cache.decompositionsRun(), 1);
+  EXPECT_EQ(cache.kept(Wish(photo)), "");
+  EXPECT_TRUE(Leftovers(cacheFolder_).empty());
+  for (const std::string& name : Entries(cacheFolder_)) EXPECT_EQ(name[0], '.') << name;
+}
+
 TEST_F(DecompositionCacheTest, ThePreviewIsAReducedCopyAndASmallPhotoItsOwnPreview) {
   const std::string wide = WritePicture(dir_, "wide.png", "rose:", "1500x100");
   const DecompositionCache cache(cacheFolder_);

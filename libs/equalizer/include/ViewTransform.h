@@ -23,6 +23,10 @@ class ViewTransform {
   void ZoomAbout(double vx, double vy, double factor);
   // Moves the picture by (dx, dy) view pixels.
   void PanBy(double dx, double dy);
+  // Takes the view of Other, whose picture is this one at another size (edges on edges, as a
+  // reduced copy is made): in a view of Other's size, the same part of the picture at the same
+  // size on the screen, about the same centre; fitted when Other is.
+  void TakeOver(const ViewTransform& Other);
 
   double Scale() const { return _scale; }
   double FitScale() const;

@@ -65,6 +65,25 @@ void ViewTransform::PanBy(double dx, double dy) {
   Keep();
 }
 
+void ViewTransform::TakeOver(const ViewTransform& Other) {
+  _vw = Other._vw;
+  _vh = Other._vh;
+  if (Other._fitted || Other._pw == 0 || Other._ph == 0) {
+    Fit();
+    return;
+  }
+  // Other's picture point p is this picture's p * (this size / Other's size), per axis.
+  const double kx = static_cast<double>(_pw) / Other._pw;
+  const double ky = static_cast<double>(_ph) / Other._ph;
+  const double cx = Other.ToPictureX(Other._vw / 2.0) * kx;
+  const double cy = Other.ToPictureY(Other._vh / 2.0) * ky;
+  _scale = std::clamp(Other._scale / kx, MinScale(), kMaxScale);
+  _fitted = false;
+  _ox = cx - _vw / 2.0 / _scale;
+  _oy = cy - _vh / 2.0 / _scale;
+  Keep();
+}
+
 void ViewTransform::Keep() {
   const auto keep = [this](double& o, int picture, int view) {
     const double shown = view / _scale;  // picture pixels across the view

@@ -40,6 +40,7 @@ SolveResult Solve(const GridStencil& A, const double* b, double* x, const Solver
   }
   const double Goal = Options.Tolerance * NormB;
 
+  if (Options.BeforeIteration) Options.BeforeIteration();
   Hierarchy H;
   if (!H.Build(A, Options.CoarsestSize, T))
     throw SolveFailure("the multigrid hierarchy has a singular grid", 0, 1.0);
@@ -79,6 +80,7 @@ SolveResult Solve(const GridStencil& A, const double* b, double* x, const Solver
     double Rho = 1.0, Alpha = 1.0, Omega = 1.0;
     bool Fresh = true;
     while (Iteration < Options.MaxIterations) {
+      if (Options.BeforeIteration) Options.BeforeIteration();
       const double RhoNext = Dot(T, n, rHat.data(), r.data());
       if (RhoNext == 0.0 || !std::isfinite(RhoNext)) break;
       if (Fresh) {

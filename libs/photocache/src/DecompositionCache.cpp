@@ -195,6 +195,11 @@ std::string DecompositionCache::decompose(const DecompositionWish& wish, const s
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (Cancelled(progress)) throw DecompositionCancelled();
   };
+  // Within a fit too, between the converged solver's iterations: a fit of a large photo takes
+  // seconds.
+  settings.Hooks.DuringFit = [&] {
+    if (Cancelled(progress)) throw DecompositionCancelled();
+  };
   ++runs_;
   if (progress.starting) progress.starting();
   const JobResult result = RunJob(settings);

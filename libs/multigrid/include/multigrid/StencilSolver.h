@@ -6,6 +6,7 @@
 #ifndef MULTIGRID_STENCIL_SOLVER_H
 #define MULTIGRID_STENCIL_SOLVER_H
 
+#include <functional>
 #include <stdexcept>
 
 #include "multigrid/GridStencil.h"
@@ -19,6 +20,10 @@ struct SolverOptions {
   int PreSweeps = 1;         // Gauss-Seidel sweeps before and after each coarse correction
   int PostSweeps = 1;
   int CoarsestSize = 400;  // coarsening stops at this many unknowns or fewer
+  // Called on the calling thread before the multigrid setup and before every BiCGSTAB
+  // iteration, so that a long solve can be stopped within it: what it throws leaves Solve as it
+  // is (x holds the last iterate). Calling it changes nothing of the solve.
+  std::function<void()> BeforeIteration;
 };
 
 struct SolveResult {
