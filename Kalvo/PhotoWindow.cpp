@@ -223,9 +223,8 @@ void PhotoWindow::askForPhoto() {
 void PhotoWindow::cancelDecomposition() {
   worker_->cancel();
   cancel_->setEnabled(false);
-  // The capped solver's fits run to their end; the converged one stops between iterations.
-  setStatus(solver_ == "capped" ? QStringLiteral("Cancelling after the running fit...")
-                                : QStringLiteral("Cancelling..."));
+  // Either solver stops at its next iteration.
+  setStatus(QStringLiteral("Cancelling..."));
 }
 
 void PhotoWindow::clearCache() {
@@ -235,8 +234,8 @@ void PhotoWindow::clearCache() {
 }
 
 void PhotoWindow::closeEvent(QCloseEvent* event) {
-  // Closing cancels: the run stops (within its fit, or after it with the capped solver) and
-  // takes back what it wrote. The window goes at once; the wait is not the user's.
+  // Closing cancels: the run stops within its fit and takes back what it wrote. The window goes at
+  // once; the wait is not the user's.
   hide();
   worker_->stop();
   event->accept();

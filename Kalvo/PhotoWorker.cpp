@@ -41,7 +41,7 @@ void PhotoWorker::run(DecompositionWish wish) {
     const std::pair<int, int> size = PictureSize(wish.photo);
     wish.preview = false;
     const bool kept = !cache_->kept(wish).empty();
-    const bool reduced = std::max(size.first, size.second) > kPreviewSide;
+    const bool reduced = PreviewWorthIt(size.first, size.second);
     for (const bool preview : {true, false}) {
       if (preview && (kept || !reduced)) continue;
       wish.preview = preview;

@@ -64,7 +64,8 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
 }
 
 void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector<double>& Vals,
-              MV_Vector_double& x, MV_Vector_double& b, ThreadCount Allowed, SolveReport* Report) {
+              MV_Vector_double& x, MV_Vector_double& b, ThreadCount Allowed, SolveReport* Report,
+              const std::function<void()>& Poll) {
   const int nz = static_cast<int>(Vals.size());
   if (Report) Report->Entries = nz;
   const ThreadCount Threads(SolverThreads(Rows, Cols, Allowed));
@@ -88,7 +89,8 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
   int MaxIter = CgIterationLimit;
   double Tol = CgTolerance;
   ScopedTimer CgTime(TimingOf(Report, &SolveReport::CgSeconds));
-  const int Result = CG(A, x, b, *M, MaxIter, Tol, Threads);
+  const int Result =
+      Poll ? CG(A, x, b, *M, MaxIter, Tol, Threads, Poll) : CG(A, x, b, *M, MaxIter, Tol, Threads);
   CgTime.Stop();
   if (Report) {
     Report->CgResult = Result;
@@ -135,9 +137,9 @@ void SolveSideBySide(ThreadCount wanted, const std::function<void(ThreadCount)>&
 }
 
 void SolveByCappedCG(EnvelopeSystems& systems, MV_Vector_double& xA, MV_Vector_double& xB,
-                     ThreadCount threads, FitReport* report) {
+                     ThreadCount threads, FitReport* report, const std::function<void()>& poll) {
   CGSolve(systems.bA.size(), systems.A.Rows, systems.A.Cols, systems.B.Rows, systems.B.Cols,
-          systems.A.Vals, systems.B.Vals, xA, systems.bA, xB, systems.bB, threads, report);
+          systems.A.Vals, systems.B.Vals, xA, systems.bA, xB, systems.bB, threads, report, poll);
 }
 
 void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vector<int>& RowsB,
@@ -150,12 +152,17 @@ void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vecto
 void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vector<int>& RowsB,
              std::vector<int>& ColsB, std::vector<double>& ValsA, std::vector<double>& ValsB,
              MV_Vector_double& xA, MV_Vector_double& bA, MV_Vector_double& xB, MV_Vector_double& bB,
-             ThreadCount Threads, FitReport* Report) {
+             ThreadCount Threads, FitReport* Report, const std::function<void()>& Poll) {
   SolveReport* const ReportA = Report ? &Report->Solves[0] : nullptr;
   SolveReport* const ReportB = Report ? &Report->Solves[1] : nullptr;
-  // The systems are independent: B is converted, factored and solved beside A.
+  // The systems are independent: B is converted, factored and solved beside A, each calling
+  // Poll between its iterations.
   SolveSideBySide(
       Threads,
-      [&](ThreadCount ThreadsA) { CGSolve1(n, RowsA, ColsA, ValsA, xA, bA, ThreadsA, ReportA); },
-      [&](ThreadCount ThreadsB) { CGSolve1(n, RowsB, ColsB, ValsB, xB, bB, ThreadsB, ReportB); });
+      [&](ThreadCount ThreadsA) {
+        CGSolve1(n, RowsA, ColsA, ValsA, xA, bA, ThreadsA, ReportA, Poll);
+      },
+      [&](ThreadCount ThreadsB) {
+        CGSolve1(n, RowsB, ColsB, ValsB, xB, bB, ThreadsB, ReportB, Poll);
+      });
 }

@@ -24,9 +24,12 @@ void SolveSideBySide(ThreadCount threads, const std::function<void(ThreadCount)>
 // Solves both systems of `systems` (n unknowns, n = the length of its right-hand sides) from the
 // starts in xA and xB with CGSolve1 through SolveSideBySide; the triplets are released on the
 // way. `report`, when given, receives the figures of both solves. A solver of another kind takes
-// the same arguments and sits beside this one.
+// the same arguments and sits beside this one. `poll`, when set, is called before every
+// iteration of each solve (on the solve's own thread); what it throws ends both solves and is
+// thrown again from here.
 void SolveByCappedCG(EnvelopeSystems& systems, MV_Vector_double& xA, MV_Vector_double& xB,
-                     ThreadCount threads, FitReport* report = nullptr);
+                     ThreadCount threads, FitReport* report = nullptr,
+                     const std::function<void()>& poll = {});
 
 // Builds the n x n system from the triplets and solves it from the given x with CG (195
 // iterations, tolerance 1e-6) on up to Threads threads (the process's default count without it).
@@ -35,7 +38,8 @@ void SolveByCappedCG(EnvelopeSystems& systems, MV_Vector_double& xA, MV_Vector_d
 void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector<double>& Vals,
               MV_Vector_double& x, MV_Vector_double& b, SolveReport* Report = nullptr);
 void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector<double>& Vals,
-              MV_Vector_double& x, MV_Vector_double& b, ThreadCount Threads, SolveReport* Report);
+              MV_Vector_double& x, MV_Vector_double& b, ThreadCount Threads, SolveReport* Report,
+              const std::function<void()>& Poll = {});
 
 // Solves system A and system B with CGSolve1 through SolveSideBySide on up to Threads threads
 // (the process's default count without it); the same results on any count.
@@ -46,6 +50,6 @@ void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vecto
 void CGSolve(int n, std::vector<int>& RowsA, std::vector<int>& ColsA, std::vector<int>& RowsB,
              std::vector<int>& ColsB, std::vector<double>& ValsA, std::vector<double>& ValsB,
              MV_Vector_double& xA, MV_Vector_double& bA, MV_Vector_double& xB, MV_Vector_double& bB,
-             ThreadCount Threads, FitReport* Report);
+             ThreadCount Threads, FitReport* Report, const std::function<void()>& Poll = {});
 
 #endif  // SIFRA_ENVELOPE_SOLVE_H

@@ -119,6 +119,8 @@ void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& Lower
     return;
   }
 
+  // A cancel may come before the rows are built, and within the solves.
+  if (State.SolvePoll()) State.SolvePoll()();
   ScopedTimer BuildTime(TimingOf(Report, &FitReport::BuildSeconds));
   EnvelopeSystems S = BuildEnvelopeSystems(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow,
                                            State.Draws(), State.Progress(), State.Threads());
@@ -133,7 +135,7 @@ void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& Lower
 
   MV_Vector_double xA(n, 0.0);
   MV_Vector_double xB(n, 0.0);
-  SolveByCappedCG(S, xA, xB, State.Threads(), Outcome);
+  SolveByCappedCG(S, xA, xB, State.Threads(), Outcome, State.SolvePoll());
   State.NoteSolve(Outcome->Solves[0].Residual);
   State.NoteSolve(Outcome->Solves[1].Residual);
 

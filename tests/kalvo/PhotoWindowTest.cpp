@@ -75,13 +75,13 @@ class PhotoWindowTest : public QObject {
   }
 
   void thePhotoThenThePreviewThenTheFullDecompositionWithTheGainsKept() {
-    const std::string photo = Photo("wide.png", 1300, 70);
+    const std::string photo = Photo("wide.png", 1800, 70);
     PhotoWindow w(cache_, photo, 2, "capped");
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.photoShown());
     QVERIFY(w.equalizer() == nullptr);
-    QVERIFY(w.statusText().startsWith(QStringLiteral("Decomposing the preview (1200 x 65")) ||
+    QVERIFY(w.statusText().startsWith(QStringLiteral("Decomposing the preview (1200 x 47")) ||
             w.statusText() == QStringLiteral("Looking for a kept decomposition..."));
 
     QSignalSpy shown(&w, &PhotoWindow::decompositionShown);
@@ -98,19 +98,19 @@ class PhotoWindowTest : public QObject {
     const auto preview = ReadDecompositionRecord(shown[0][0].toString().toStdString());
     const auto full = ReadDecompositionRecord(shown[1][0].toString().toStdString());
     QVERIFY(preview && full);
-    QCOMPARE(preview->Size(), std::make_optional(std::make_pair(1200, 65)));
-    QCOMPARE(full->Size(), std::make_optional(std::make_pair(1300, 70)));
-    QCOMPARE(w.statusText(), QStringLiteral("Full decomposition: 2 modes, 1300 x 70"));
+    QCOMPARE(preview->Size(), std::make_optional(std::make_pair(1200, 47)));
+    QCOMPARE(full->Size(), std::make_optional(std::make_pair(1800, 70)));
+    QCOMPARE(w.statusText(), QStringLiteral("Full decomposition: 2 modes, 1800 x 70"));
     QCOMPARE(w.equalizer()->currentSettings().gains, (std::vector<float>{1.5f, 0.5f, 1.25f}));
     QCOMPARE(w.worker().decompositionsRun(), 2);
     QVERIFY(Leftovers(cacheFolder_).empty());
   }
 
   void theFullDecompositionGoesOnFromThePreviewsEditsAndView() {
-    // The preview is 1200 x 240, a fifth smaller each way. The full decomposition waits for the
+    // The preview is 1200 x 240, a third smaller each way. The full decomposition waits for the
     // cache's lock on its folder, held here as another process would, until the preview has
     // been edited and zoomed.
-    const std::string photo = Photo("view.png", 1500, 300);
+    const std::string photo = Photo("view.png", 1800, 360);
     DecompositionWish full;
     full.photo = photo;
     full.modes = 2;
@@ -149,15 +149,15 @@ class PhotoWindowTest : public QObject {
     QTRY_VERIFY(large->isVisible());
     QTest::qWait(50);
     const ViewTransform after = large->view();
-    QCOMPARE(after.PictureWidth(), 1500);
+    QCOMPARE(after.PictureWidth(), 1800);
     QCOMPARE(after.ViewWidth(), before.ViewWidth());
     QCOMPARE(after.ViewHeight(), before.ViewHeight());
-    // The same part of the photo under each view pixel: a preview pixel is 1.25 of the photo's.
+    // The same part of the photo under each view pixel: a preview pixel is 1.5 of the photo's.
     QVERIFY(!after.Fitted());
-    QVERIFY(std::abs(after.Scale() * 1.25 - before.Scale()) < 1e-9);
+    QVERIFY(std::abs(after.Scale() * 1.5 - before.Scale()) < 1e-9);
     for (const double v : {0.0, 100.0, 300.0}) {
-      QVERIFY(std::abs(after.ToPictureX(v) - before.ToPictureX(v) * 1.25) < 1e-6);
-      QVERIFY(std::abs(after.ToPictureY(v) - before.ToPictureY(v) * 1.25) < 1e-6);
+      QVERIFY(std::abs(after.ToPictureX(v) - before.ToPictureX(v) * 1.5) < 1e-6);
+      QVERIFY(std::abs(after.ToPictureY(v) - before.ToPictureY(v) * 1.5) < 1e-6);
     }
 
     // The gains, then undo back through the preview's edits to the start, and redo.
@@ -178,14 +178,14 @@ class PhotoWindowTest : public QObject {
     w.show();
     QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
     QCOMPARE(shown[0][1].toBool(), false);
-    QCOMPARE(w.statusText(), QStringLiteral("Full decomposition: 2 modes, 1300 x 70"));
+    QCOMPARE(w.statusText(), QStringLiteral("Full decomposition: 2 modes, 1800 x 70"));
     QCOMPARE(w.worker().decompositionsRun(), 0);
   }
 
   void cancelAndClosingLeaveNoPartialFolder() {
     const int before = KeptCount(cacheFolder_);
     {
-      PhotoWindow w(cache_, Photo("cancel.png", 1400, 60), 2, "capped");
+      PhotoWindow w(cache_, Photo("cancel.png", 1800, 60), 2, "capped");
       connect(&w.worker(), &PhotoWorker::progress, &w, &PhotoWindow::cancelDecomposition,
               Qt::QueuedConnection);
       w.show();
@@ -195,7 +195,7 @@ class PhotoWindowTest : public QObject {
     QCOMPARE(KeptCount(cacheFolder_), before);
     QVERIFY(Leftovers(cacheFolder_).empty());
     {
-      PhotoWindow w(cache_, Photo("close.png", 1400, 61), 2, "capped");
+      PhotoWindow w(cache_, Photo("close.png", 1800, 61), 2, "capped");
       bool closed = false;
       connect(
           &w.worker(), &PhotoWorker::progress, &w,

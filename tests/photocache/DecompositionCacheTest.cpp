@@ -141,23 +141,38 @@ TEST_F(DecompositionCacheTest, CancellingLeavesNoFolderAndAFailureSaysWhy) {
   EXPECT_THROW(cache.obtain(Wish(dir_.File("missing.png"))), std::runtime_error);
 }
 
-TEST_F(DecompositionCacheTest, ACancelDuringTheFirstFitOfTheConvergedSolverStopsWithinIt) {
+TEST_F(DecompositionCacheTest, ACancelDuringTheFirstFitStopsWithinItWithEitherSolver) {
   // Asked for as the decomposer starts: the run stops inside its first fit, which reports
   // nothing, instead of after it.
   const std::string photo = WritePicture(dir_, "inside.png", "rose:", "300x200");
   const DecompositionCache cache(cacheFolder_);
-  std::atomic<bool> cancel{false};
-  int fitsDone = 0;
-  DecompositionProgress progress;
-  progress.cancel = &cancel;
-  progress.starting = [&] { cancel = true; };
-  progress.report = [&](int, int, double) { ++fitsDone; };
-  EXPECT_THROW(cache.obtain(Wish(photo), progress), DecompositionCancelled);
-  EXPECT_EQ(fitsDone, 0);
-  EXPECT_EQ(cache.decompositionsRun(), 1);
-  EXPECT_EQ(cache.kept(Wish(photo)), "");
-  EXPECT_TRUE(Leftovers(cacheFolder_).empty());
-  for (const std::string& name : Entries(cacheFolder_)) EXPECT_EQ(name[0], '.') << name;
+  int runs = 0;
+  for (const char* solver : {"converged", "capped"}) {
+    SCOPED_TRACE(solver);
+    DecompositionWish wish = Wish(photo);
+    wish.solver = solver;
+    std::atomic<bool> cancel{false};
+    int fitsDone = 0;
+    DecompositionProgress progress;
+    progress.cancel = &cancel;
+    progress.starting = [&] { cancel = true; };
+    progress.report = [&](int, int, double) { ++fitsDone; };
+    EXPECT_THROW(cache.obtain(wish, progress), DecompositionCancelled);
+    EXPECT_EQ(fitsDone, 0);
+    EXPECT_EQ(cache.decompositionsRun(), ++runs);
+    EXPECT_EQ(cache.kept(wish), "");
+    EXPECT_TRUE(Leftovers(cacheFolder_).empty());
+    for (const std::string& name : Entries(cacheFolder_)) EXPECT_EQ(name[0], '.') << name;
+  }
+}
+
+TEST(PreviewWorthIt, WhenTheReducedCopyHasAtMostHalfThePixels) {
+  EXPECT_FALSE(PreviewWorthIt(1200, 800));   // the preview's own size
+  EXPECT_FALSE(PreviewWorthIt(1697, 1000));  // a copy reduced to 1200 keeps half and a bit
+  EXPECT_TRUE(PreviewWorthIt(1698, 1000));
+  EXPECT_TRUE(PreviewWorthIt(70, 1800));  // the longest side counts, lying or standing
+  EXPECT_TRUE(PreviewWorthIt(4000, 3000));
+  EXPECT_FALSE(PreviewWorthIt(0, 0));  // a size the header does not tell
 }
 
 TEST_F(DecompositionCacheTest, ThePreviewIsAReducedCopyAndASmallPhotoItsOwnPreview) {

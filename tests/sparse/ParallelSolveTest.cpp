@@ -174,6 +174,43 @@ TEST(ParallelSolveTest, EveryThreadCountGivesTheBytesOfOneThread) {
   }
 }
 
+TEST(ParallelSolveTest, ACallBeforeEachIterationChangesNoBitAndWhatItThrowsEndsTheSolve) {
+  const Gridel crop = RoseCrop(5, 41, 128, 128, "rose:[210x138]");
+  const EnvelopeSystem s = FitSystem(crop, false, 0.0, 1);
+  const int n = static_cast<int>(s.b.size());
+  std::vector<int> r = s.r, c = s.c;
+  std::vector<double> v = s.v;
+  const CompRow_Mat_double A(
+      Coord_Mat_double(n, n, static_cast<int>(v.size()), v.data(), r.data(), c.data(), 0));
+  const CompRow_ILUPreconditioner_double M{A};
+  const MV_Vector_double b(const_cast<double*>(s.b.data()), n);
+  const int limit = 25;
+  const Outcome plain = Solve(s, 1, limit, 1e-12, true);
+  struct Stop {};
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    // Called before each of the 25 iterations; the iterates are those without the calls.
+    int calls = 0;
+    MV_Vector_double x(n, 0.0);
+    int iterations = limit;
+    double residual = 1e-12;
+    EXPECT_EQ(CG(A, x, b, M, iterations, residual, ThreadCount(threads), [&] { ++calls; }), 1);
+    EXPECT_EQ(calls, limit);
+    EXPECT_EQ(std::memcmp(&x(0), plain.x.data(), n * sizeof(double)), 0);
+    // Its fifth call throws: the solve ends there, with the exception.
+    calls = 0;
+    MV_Vector_double y(n, 0.0);
+    iterations = limit;
+    residual = 1e-12;
+    EXPECT_THROW(CG(A, y, b, M, iterations, residual, ThreadCount(threads),
+                    [&] {
+                      if (++calls == 5) throw Stop();
+                    }),
+                 Stop);
+    EXPECT_EQ(calls, 5);
+  }
+}
+
 TEST(ParallelSolveTest, SlowThreadsAndTooFewCoresGiveTheBytesOfOneThread) {
   const Gridel crop = RoseCrop(5, 41, 128, 128, "rose:[210x138]");
   const EnvelopeSystem upper = FitSystem(crop, true, 0.0, 1);

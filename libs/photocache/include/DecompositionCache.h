@@ -43,8 +43,8 @@ struct DecompositionProgress {
   std::function<void()> starting;
   // After every envelope fit: fits done, fits of the run, seconds since the run started.
   std::function<void(int done, int fits, double seconds)> report;
-  // Looked at before the run, while waiting for another process, after every fit and, with the
-  // converged solver, between the iterations of its solves.
+  // Looked at before the run, while waiting for another process, after every fit and, within
+  // a fit, between its steps and between the iterations of its solves.
   const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -7,6 +7,12 @@
 // The longest side of the preview's picture.
 constexpr int kPreviewSide = 1200;
 
+// Whether a photo of width x height gets a preview first: when its copy reduced to kPreviewSide
+// has at most half of its pixels (a longest side of 1698 or more). The preview of a photo little
+// larger than it would cost almost as much as the photo's own decomposition, and the photo's
+// would come that much later.
+bool PreviewWorthIt(int width, int height);
+
 // Writes picture reduced to fit in kPreviewSide x kPreviewSide (aspect kept) to copy, a MIFF
 // file at 16 bits per channel that keeps the picture's profiles and orientation, so that the
 // decomposer reads it as it reads the picture. False when the picture already fits (nothing is

@@ -29,6 +29,11 @@ std::pair<int, int> PictureSize(const std::string& picture) {
   }
 }
 
+bool PreviewWorthIt(int width, int height) {
+  const long side = std::max(width, height);
+  return side * side >= 2L * kPreviewSide * kPreviewSide;
+}
+
 bool WriteReducedPicture(const std::string& picture, const std::string& copy) {
   const ScopedFpTraps libraryTraps(0);
   InitializeImageLibrary();

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -159,7 +160,7 @@ SolveSetup MakeSetupBeside(const ProductRows& A, const CompRow_ILUPreconditioner
 int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, SolveSetup& setup,
                MV_Vector_double& x, MV_Vector_double& r, MV_Vector_double& z, MV_Vector_double& p,
                MV_Vector_double& q, double rho, double pq, double normb, double resid, int threads,
-               int& max_iter, double& tol) {
+               int& max_iter, double& tol, const std::function<void()>* beforeIteration) {
   using sparse_detail::DelayIfSlow;
   using sparse_detail::PieceCounter;
   using sparse_detail::RowColumns;
@@ -187,6 +188,9 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
   // Results of the single-thread steps, read by all after the barrier that follows.
   double pqShared = pq, rrShared = 0.0, rzShared = 0.0;
   int result = 1, iterations = 0;
+  // What the caller's call between iterations threw, on thread 0; all stop after the barrier.
+  std::exception_ptr stopped;
+  bool stopShared = false;
   double finalResid = resid;
   std::unique_ptr<TriangularSchedule>& lower = setup.lower;
   std::unique_ptr<TriangularSchedule>& upper = setup.upper;
@@ -333,7 +337,16 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
       forPieces([&](int first, int end) {
         for (int k = first; k < end; k++) xv[k] += pv[k] * alpha;
       });
+      if (t == 0 && beforeIteration && !last) {
+        try {
+          (*beforeIteration)();
+        } catch (...) {
+          stopped = std::current_exception();
+          stopShared = true;
+        }
+      }
       wait.Wait();
+      if (stopShared) break;
       residNow = std::sqrt(rrShared) / normb;
       if (residNow <= tolerance) {
         if (t == 0) {
@@ -349,6 +362,7 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
     if (t == 0) finalResid = residNow;
   });
 
+  if (stopped) std::rethrow_exception(stopped);
   tol = finalResid;
   if (result == 0) max_iter = iterations;
   return result;
@@ -384,13 +398,15 @@ void NextDirectionAndProduct(const CompRow_Mat_double& A, const MV_Vector_double
 // residual has been found above the tolerance.
 template <class Matrix>
 int SequentialCG(const Matrix& A, const CompRow_ILUPreconditioner_double& M, MV_Vector_double& x,
-                 MV_Vector_double& r, double normb, double resid, int& max_iter, double& tol) {
+                 MV_Vector_double& r, double normb, double resid, int& max_iter, double& tol,
+                 const std::function<void()>* beforeIteration) {
   const int n = r.size();
   MV_Vector_double z(n), p(n), q(n);
   double rho_1 = 0.0;
   const LowerFactor L{M};
 
   for (int i = 1; i <= max_iter; i++) {
+    if (beforeIteration && i > 1) (*beforeIteration)();
     if (i == 1) {
       z = M.solve(r);
     } else {
@@ -482,14 +498,17 @@ ProductRows RowsOf(const CompRow_Mat_double& A, int, std::vector<int>&) {
 template <class Matrix>
 int PreconditionedCG(const Matrix& A, MV_Vector_double& x, const MV_Vector_double& b,
                      const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol,
-                     ThreadCount allowed) {
+                     ThreadCount allowed, const std::function<void()>* beforeIteration = nullptr) {
   double normb, resid;
   MV_Vector_double r = b - A * x;
   if (cg_detail::MetAtStart(b, r, normb, resid, max_iter, tol)) return 0;
 
   const int n = r.size();
   const int team = TeamSize(allowed, n);
-  if (team == 1 || max_iter < 1) return SequentialCG(A, M, x, r, normb, resid, max_iter, tol);
+  if (beforeIteration && !*beforeIteration) beforeIteration = nullptr;
+  if (beforeIteration) (*beforeIteration)();
+  if (team == 1 || max_iter < 1)
+    return SequentialCG(A, M, x, r, normb, resid, max_iter, tol, beforeIteration);
 
   std::vector<int> rowStart;
   const ProductRows rows = RowsOf(A, n, rowStart);
@@ -502,7 +521,8 @@ int PreconditionedCG(const Matrix& A, MV_Vector_double& x, const MV_Vector_doubl
     q.reset(new MV_Vector_double(A * *p));
     pq = dot(*p, *q);
   });
-  return ParallelCG(rows, M, setup, x, r, *z, *p, *q, rho, pq, normb, resid, team, max_iter, tol);
+  return ParallelCG(rows, M, setup, x, r, *z, *p, *q, rho, pq, normb, resid, team, max_iter, tol,
+                    beforeIteration);
 }
 
 }  // namespace
@@ -529,4 +549,10 @@ int CG(const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b
 int CG(const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
        const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol, ThreadCount threads) {
   return PreconditionedCG(A, x, b, M, max_iter, tol, threads);
+}
+
+int CG(const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
+       const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol, ThreadCount threads,
+       const std::function<void()>& beforeIteration) {
+  return PreconditionedCG(A, x, b, M, max_iter, tol, threads, &beforeIteration);
 }
