@@ -21,10 +21,11 @@
 
 namespace {
 
-// The envelope stencils of the rose read at 210 x 138, a Rows x Cols crop of it, constrained at
-// its 3 x 3 extrema and at random pixels with probability p.
-EnvelopeStencils RoseStencils(int Rows, int Cols, double p, bool Wide) {
-  const Gridel Signal = RoseCrop(0, 0, Rows, Cols, "rose:[210x138]");
+// The envelope stencils of the rose read at 210 x 138 (or as Picture says), a Rows x Cols crop
+// of it, constrained at its 3 x 3 extrema and at random pixels with probability p.
+EnvelopeStencils RoseStencils(int Rows, int Cols, double p, bool Wide,
+                              const char* Picture = "rose:[210x138]") {
+  const Gridel Signal = RoseCrop(0, 0, Rows, Cols, Picture);
   ExtremumList Mins, Maxs;
   Signal.StationaryPointsStatistical(Mins, Maxs, 1e-5 * Signal.GetDR(), 3, 0);
   Gridel MinMarks(Rows, Cols), MaxMarks(Rows, Cols);
@@ -78,13 +79,7 @@ TEST(StencilSolver, SameBytesOnAnyTeamOnOneCoreOrWithASlowThread) {
   // 276 x 420: the finest grid's loops are shared out in 28 pieces.
   const int Rows = 276, Cols = 420;
   const Gridel Signal = RoseCrop(0, 0, Rows, Cols, "rose:[420x276]");
-  ExtremumList Mins, Maxs;
-  Signal.StationaryPointsStatistical(Mins, Maxs, 1e-5 * Signal.GetDR(), 3, 0);
-  Gridel MinMarks(Rows, Cols), MaxMarks(Rows, Cols);
-  for (const auto& Q : Mins) MinMarks(Q) = -1.0;
-  for (const auto& Q : Maxs) MaxMarks(Q) = 1.0;
-  const EnvelopeStencils S = BuildEnvelopeStencils(Signal, MinMarks, MaxMarks, 0.01, 0.01, 1.0,
-                                                   false, FreshRandDraws(), nullptr, 1);
+  const EnvelopeStencils S = RoseStencils(Rows, Cols, 0.01, false, "rose:[420x276]");
   const multigrid::GridStencil A = S.Lower();
   const std::vector<double> b = ConstrainedRightHandSide(A, Signal);
   auto SolveOn = [&](int Threads) {
