@@ -6,7 +6,6 @@
 //   S="-screen 0 1280x1024x24"
 //   taskset -c 8-9 xvfb-run -a -s "$S" build/bin/photo_window_bench --megapixels 12
 // Only --megapixels (default 1); the cores are chosen by taskset.
-#include <Magick++.h>
 #include <sched.h>
 
 #include <QApplication>
@@ -36,14 +35,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Wizard: at about megapixels million pixels, 3:2, as a JPEG of quality 92.
+// Wizard: at about megapixels million pixels, 3:2, as a JPEG of quality 92. Made by a child
+// process: the image library's pixel loops would leave a team of OpenMP threads to this
+// process's main thread, which Kalvo's own start does not have, and with two teams the OpenMP
+// runtime waits in the kernel instead of spinning, which slows the decomposition down.
 std::pair<int, int> WritePhoto(const std::string& file, double megapixels) {
   const int width = static_cast<int>(std::lround(std::sqrt(megapixels * 1e6 * 1.5)));
   const int height = static_cast<int>(std::lround(width / 1.5));
-  Magick::Image image("wizard:");
-  image.resize(Magick::Geometry(std::to_string(width) + "x" + std::to_string(height) + "!"));
-  image.quality(92);
-  image.write(file);
+  const std::string command = "convert wizard: -resize " + std::to_string(width) + "x" +
+                              std::to_string(height) + "! -quality 92 '" + file + "'";
+  if (std::system(command.c_str()) != 0) return {0, 0};
   return {width, height};
 }
 
@@ -138,9 +139,10 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
   const std::string photo = dir.filePath(QStringLiteral("photo.jpg")).toStdString();
   std::pair<int, int> size;
-  {
-    const ScopedFpTraps off(0);  // the image library's arithmetic
-    size = WritePhoto(photo, megapixels);
+  size = WritePhoto(photo, megapixels);
+  if (size.first == 0) {
+    std::cerr << "cannot make the photo " << photo << " with convert" << std::endl;
+    return 1;
   }
 
   // From here on as Kalvo photo.jpg does it.
