@@ -56,11 +56,29 @@ double LocalSigma(const Gridel& Signal, int Rows, int Cols, int r, int c, int h)
 
 double WFunc(double a, double b, double s) { return std::exp(-((a - b) * (a - b)) / s); }
 
+std::vector<unsigned char> DrawRandomConstraints(int n, double pMin, double pMax,
+                                                 const FitState::DrawSource& Draw,
+                                                 std::ostream* Progress) {
+  std::vector<unsigned char> Flags(static_cast<std::size_t>(n));
+  const int ProgressStep = n / 1000 + 2;
+  for (int i = 0; i < n; ++i) {
+    if (Progress && i % ProgressStep == 0)
+      *Progress << "\t\t\t Computing Weight Matrix \t\t " << static_cast<double>(i) / n << "\t\t\r"
+                << std::flush;
+    const double u1 = Draw();
+    const double u2 = Draw();
+    Flags[i] =
+        static_cast<unsigned char>((pMin > u1 ? RandomLower : 0) | (pMax > u2 ? RandomUpper : 0));
+  }
+  return Flags;
+}
+
 namespace {
 
-// Constraint flags of one pixel: a byte a pixel while the rows are built.
-const unsigned char MinFlag = 1;
-const unsigned char MaxFlag = 2;
+// Constraint flags of one pixel, a byte a pixel while the rows are built: the random ones as
+// drawn, then with the marks merged.
+const unsigned char MinFlag = RandomLower;
+const unsigned char MaxFlag = RandomUpper;
 
 // Writes a zero byte into every page that elements [Begin, End) of Storage reach into, before
 // the elements are made: Storage is room that a vector has reserved, its elements made later.
@@ -95,19 +113,8 @@ EnvelopeSystems BuildEnvelopeSystems(const Gridel& Signal, const Gridel& MinMark
   S.bA = MV_Vector_double(n, 0.0);
   S.bB = MV_Vector_double(n, 0.0);
 
-  // The draws stay on this thread, u1 then u2 per pixel in pixel order, whatever the
-  // probabilities and the marks say, so that every pixel sees the same draws in every run. The
-  // progress line goes with them: its fractions count pixels, not work done.
-  std::vector<unsigned char> Flags(static_cast<std::size_t>(n));
-  const int ProgressStep = n / 1000 + 2;
-  for (int i = 0; i < n; ++i) {
-    if (Progress && i % ProgressStep == 0)
-      *Progress << "\t\t\t Computing Weight Matrix \t\t " << static_cast<double>(i) / n << "\t\t\r"
-                << std::flush;
-    const double u1 = Draw();
-    const double u2 = Draw();
-    Flags[i] = static_cast<unsigned char>((pMin > u1 ? MinFlag : 0) | (pMax > u2 ? MaxFlag : 0));
-  }
+  // The draws stay on this thread, whatever the marks say.
+  std::vector<unsigned char> Flags = DrawRandomConstraints(n, pMin, pMax, Draw, Progress);
 
   // Every row's length is known from its flags and its place in the grid: each share of pixels
   // counts its entries, the shares' first entries follow in share order, and each share then

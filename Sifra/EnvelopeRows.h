@@ -40,6 +40,17 @@ struct EnvelopeSystems {
   int ConstrainedB = 0;
 };
 
+// The random constraints of a fit of n pixels: for each pixel in order, Draw() twice, u1 then
+// u2, whatever the probabilities; bit RandomLower set where pMin > u1, bit RandomUpper where
+// pMax > u2. Every builder of a fit's systems takes its draws here, so that a pixel sees the
+// same draws in every run and with either solver. Progress, when given, receives the
+// self-overwriting "Computing Weight Matrix" line (its fractions count pixels drawn).
+const unsigned char RandomLower = 1;
+const unsigned char RandomUpper = 2;
+std::vector<unsigned char> DrawRandomConstraints(int n, double pMin, double pMax,
+                                                 const FitState::DrawSource& Draw,
+                                                 std::ostream* Progress);
+
 // Builds the rows of both systems for Signal (at least one pixel).
 // MinMarks < 0 and MaxMarks > 0 mark constraints (marks and detected extrema already merged);
 // pMin and pMax are the random-constraint probabilities; WideWindow selects the 5 x 5 statistics

@@ -23,21 +23,13 @@ EnvelopeStencils BuildEnvelopeStencils(const Gridel& Signal, const Gridel& MinMa
   const int h = WideWindow ? 2 : 1;
   S.Rows = Rows;
   S.Cols = Cols;
-  S.Flags.assign(static_cast<std::size_t>(n), 0);
-
-  // The draws stay on this thread, u1 then u2 per pixel in pixel order, whatever the
-  // probabilities and marks say; the progress line goes with them.
-  const int ProgressStep = n / 1000 + 2;
+  // The triplet builder's draws, on this thread, whatever the marks say; then the marks.
+  S.Flags = DrawRandomConstraints(n, pMin, pMax, Draw, Progress);
   for (int i = 0; i < n; ++i) {
-    if (Progress && i % ProgressStep == 0)
-      *Progress << "\t\t\t Computing Weight Matrix \t\t " << static_cast<double>(i) / n << "\t\t\r"
-                << std::flush;
-    const double u1 = Draw();
-    const double u2 = Draw();
     const int r = i / Cols;
     const int c = i % Cols;
-    const bool IsMin = pMin > u1 || MinMarks(r, c) < 0;
-    const bool IsMax = pMax > u2 || MaxMarks(r, c) > 0;
+    const bool IsMin = (S.Flags[i] & RandomLower) || MinMarks(r, c) < 0;
+    const bool IsMax = (S.Flags[i] & RandomUpper) || MaxMarks(r, c) > 0;
     S.Flags[i] = static_cast<unsigned char>((IsMin ? EnvelopeStencils::LowerConstraint : 0) |
                                             (IsMax ? EnvelopeStencils::UpperConstraint : 0));
     S.ConstrainedA += IsMin;
