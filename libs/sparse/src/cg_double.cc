@@ -298,24 +298,45 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
         upper->Start(t);
       }
       wait.Wait();
-      // Row k of the forward substitution needs only r(k) and earlier rows of z.
-      lower->Run(t, [&](int k) {
-        const double rk = rv[k] - qv[k] * alpha;
-        rv[k] = rk;
-        double sum = 0.0;
-        const RowColumns col = lRows->Row(k, lp[k]);
-        for (int e = lp[k]; e < lp[k + 1]; e++) sum += lv[e] * zv[col[e]];
-        zv[k] = rk - sum;
+      // Row k of the forward substitution needs only r(k) and earlier rows of z. In a run of
+      // rows, the row before comes from a register when it is the row's last entry (the value
+      // in memory, read at the run's first row, is the same).
+      lower->RunSpans(t, [&](int first, int end) {
+        double prev = 0.0;
+        for (int k = first; k < end; k++) {
+          const double rk = rv[k] - qv[k] * alpha;
+          rv[k] = rk;
+          const int rowFirst = lp[k], rowEnd = lp[k + 1];
+          const RowColumns col = lRows->Row(k, rowFirst);
+          const bool lastIsPrev = rowEnd > rowFirst && col[rowEnd - 1] == k - 1;
+          const int fromMemoryEnd = lastIsPrev ? rowEnd - 1 : rowEnd;
+          double sum = 0.0;
+          for (int e = rowFirst; e < fromMemoryEnd; e++) sum += lv[e] * zv[col[e]];
+          if (lastIsPrev) sum += lv[rowEnd - 1] * (k == first ? zv[k - 1] : prev);
+          prev = rk - sum;
+          zv[k] = prev;
+        }
       });
       wait.Wait();
       if (!last) {
-        // In place: U's first entry in a row is its diagonal.
-        upper->Run(t, [&](int k) {
-          const int s = up[k];
-          double sum = 0.0;
-          const RowColumns col = uRows->Row(k, s);
-          for (int e = s + 1; e < up[k + 1]; e++) sum += uv[e] * zv[col[e]];
-          zv[k] = (zv[k] - sum) / uv[s];
+        // In place: U's first entry in a row is its diagonal. A run goes down from its last
+        // row, the row after from a register when it is the first entry after the diagonal.
+        upper->RunSpans(t, [&](int first, int end) {
+          const int top = n - 1 - first, bottom = n - end;
+          double prev = 0.0;
+          for (int k = top; k >= bottom; k--) {
+            const int diagonal = up[k], rowEnd = up[k + 1];
+            const RowColumns col = uRows->Row(k, diagonal);
+            double sum = 0.0;
+            int e = diagonal + 1;
+            if (e < rowEnd && col[e] == k + 1) {
+              sum += uv[e] * (k == top ? zv[k + 1] : prev);
+              e++;
+            }
+            for (; e < rowEnd; e++) sum += uv[e] * zv[col[e]];
+            prev = (zv[k] - sum) / uv[diagonal];
+            zv[k] = prev;
+          }
         });
         wait.Wait();
       }

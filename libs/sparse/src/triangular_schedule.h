@@ -63,6 +63,19 @@ class TriangularSchedule {
   // complete once every thread has returned (a barrier after Run).
   template <class RowOp>
   void Run(int t, RowOp row) {
+    RunSpans(t, [&](int first, int end) {
+      for (int s = first; s < end; s++) row(upper_ ? n_ - 1 - s : s);
+    });
+  }
+
+  // The same, a run of consecutive rows at a time: span(first, end) solves
+  // the rows at the sequential positions first .. end - 1 in that order
+  // (position s is row s of a forward solve, row n - 1 - s of a backward one).
+  // A row op that solves a run can keep the row it solved last in a register
+  // for the next, which in a stencil's factor reads it: from memory that read
+  // waits for the store just made, on the critical path of every row.
+  template <class SpanOp>
+  void RunSpans(int t, SpanOp span) {
     for (int g = next_.Take(); g < groups_; g = next_.Take()) {
       for (int j = groupBegin_[g]; j < groupBegin_[g + 1]; j++) {
         const Step& step = steps_[j];
@@ -74,7 +87,7 @@ class TriangularSchedule {
         // sequential order; a line's chunk reads the chunk of the line before
         // only up to `lag` rows behind its end, solved just before.
         for (int h = 0; h < linesPerGroup_; h++)
-          for (int s = step.lo[h]; s < step.hi[h]; s++) row(upper_ ? n_ - 1 - s : s);
+          if (step.lo[h] < step.hi[h]) span(step.lo[h], step.hi[h]);
         DelayIfSlow(t);
         progress_[g].Publish(step.number + 1);
       }
