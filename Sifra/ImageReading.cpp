@@ -7,6 +7,8 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "FpTraps.h"
@@ -75,15 +77,19 @@ bool ReadColours(const std::string& FileName, PictureColours& Colours) {
     Colours.Red.resize(n);
     Colours.Green.resize(n);
     Colours.Blue.resize(n);
-    for (int y = 0; y < Height; ++y)
+    // A picture row at a time: the library's pixelColor(x, y) fetches one pixel through the
+    // pixel cache at each call, which took longer than the rest of reading a photo. A sample is
+    // scaled to 0 .. 1 exactly as the library's colour classes scale it.
+    for (int y = 0; y < Height; ++y) {
+      const Magick::PixelPacket* const Row = Picture.getConstPixels(0, y, Width, 1);
+      if (!Row) throw std::runtime_error("the library could not give row " + std::to_string(y));
+      const std::size_t First = static_cast<std::size_t>(y) * Width;
       for (int x = 0; x < Width; ++x) {
-        Magick::ColorRGB Pixel;
-        Pixel = Picture.pixelColor(x, y);
-        const std::size_t i = static_cast<std::size_t>(y) * Width + x;
-        Colours.Red[i] = Pixel.red();
-        Colours.Green[i] = Pixel.green();
-        Colours.Blue[i] = Pixel.blue();
+        Colours.Red[First + x] = Magick::Color::scaleQuantumToDouble(Row[x].red);
+        Colours.Green[First + x] = Magick::Color::scaleQuantumToDouble(Row[x].green);
+        Colours.Blue[First + x] = Magick::Color::scaleQuantumToDouble(Row[x].blue);
       }
+    }
     Colours.Width = Width;
     Colours.Height = Height;
   } catch (const std::bad_alloc&) {
