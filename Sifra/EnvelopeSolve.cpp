@@ -89,8 +89,8 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
   int MaxIter = CgIterationLimit;
   double Tol = CgTolerance;
   ScopedTimer CgTime(TimingOf(Report, &SolveReport::CgSeconds));
-  const int Result =
-      Poll ? CG(A, x, b, *M, MaxIter, Tol, Threads, Poll) : CG(A, x, b, *M, MaxIter, Tol, Threads);
+  // An empty Poll is no call at all.
+  const int Result = CG(A, x, b, *M, MaxIter, Tol, Threads, Poll);
   CgTime.Stop();
   if (Report) {
     Report->CgResult = Result;

@@ -90,10 +90,14 @@ class FitState {
   void InspectSolvesWith(SolveInspector Inspect) { Inspect_ = std::move(Inspect); }
   const SolveInspector& Inspector() const { return Inspect_; }
 
-  // Called at the steps of every converged fit from now on and between the iterations of its
-  // solves; what it throws ends the fit there. The capped solver's fits do not call it.
+  // Called at the steps of every fit from now on and between the iterations of its solves; what
+  // it throws ends the fit there.
   void PollDuringSolves(std::function<void()> Poll) { Poll_ = std::move(Poll); }
   const std::function<void()>& SolvePoll() const { return Poll_; }
+  // The call at a step of a fit, when one is set.
+  void PollNow() const {
+    if (Poll_) Poll_();
+  }
 
   // The outcome of every system solved with this state.
   const SolveSummary& Solves() const { return Solves_; }

@@ -18,10 +18,7 @@ void FitConverged(FitState& State, const Gridel& Signal, Gridel& MinCopy, Gridel
                   FitReport& Outcome, Gridel& LowerEnv, Gridel& UpperEnv) {
   const int Threads = State.Threads().Value();
   // A cancel may come at each step of the fit, not only within its solves.
-  const auto Poll = [&State] {
-    if (State.SolvePoll()) State.SolvePoll()();
-  };
-  Poll();
+  State.PollNow();
   ScopedTimer BuildTime(TimingOf(Report, &FitReport::BuildSeconds));
   const EnvelopeStencils S =
       BuildEnvelopeStencils(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow, State.Draws(),
@@ -30,7 +27,7 @@ void FitConverged(FitState& State, const Gridel& Signal, Gridel& MinCopy, Gridel
   MinCopy = Gridel(0, 0);
   MaxCopy = Gridel(0, 0);
   BuildTime.Stop();
-  Poll();
+  State.PollNow();
   if (S.ConstrainedA == 0 || S.ConstrainedB == 0) {
     if (std::ostream* Progress = State.Progress()) *Progress << std::endl;
     State.CountFit();
@@ -120,7 +117,7 @@ void NHLSMinMaxModifExtrema(FitState& State, const Gridel& Signal, Gridel& Lower
   }
 
   // A cancel may come before the rows are built, and within the solves.
-  if (State.SolvePoll()) State.SolvePoll()();
+  State.PollNow();
   ScopedTimer BuildTime(TimingOf(Report, &FitReport::BuildSeconds));
   EnvelopeSystems S = BuildEnvelopeSystems(Signal, MinCopy, MaxCopy, pMin, pMax, Alpha, WideWindow,
                                            State.Draws(), State.Progress(), State.Threads());

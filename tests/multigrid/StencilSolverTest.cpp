@@ -37,6 +37,20 @@ EnvelopeStencils RoseStencils(int Rows, int Cols, double p, bool Wide,
                                nullptr, 1);
 }
 
+// The lower system of RoseStencils and its right-hand side (the crop's values on its
+// constrained rows). A is a view of S.
+struct RoseLowerSystem {
+  EnvelopeStencils S;
+  multigrid::GridStencil A;
+  std::vector<double> b;
+  RoseLowerSystem(int Rows, int Cols, double p, const char* Picture = "rose:[210x138]")
+      : S(RoseStencils(Rows, Cols, p, false, Picture)),
+        A(S.Lower()),
+        b(ConstrainedRightHandSide(A, RoseCrop(0, 0, Rows, Cols, Picture))) {}
+  RoseLowerSystem(const RoseLowerSystem&) = delete;
+  RoseLowerSystem& operator=(const RoseLowerSystem&) = delete;
+};
+
 double Largest(const std::vector<double>& x, const std::vector<double>& y) {
   double d = 0.0;
   for (std::size_t i = 0; i < x.size(); ++i) d = std::fmax(d, std::fabs(x[i] - y[i]));
@@ -78,10 +92,9 @@ TEST(StencilSolver, EqualsDirectSolveOnEveryShape) {
 TEST(StencilSolver, SameBytesOnAnyTeamOnOneCoreOrWithASlowThread) {
   // 276 x 420: the finest grid's loops are shared out in 28 pieces.
   const int Rows = 276, Cols = 420;
-  const Gridel Signal = RoseCrop(0, 0, Rows, Cols, "rose:[420x276]");
-  const EnvelopeStencils S = RoseStencils(Rows, Cols, 0.01, false, "rose:[420x276]");
-  const multigrid::GridStencil A = S.Lower();
-  const std::vector<double> b = ConstrainedRightHandSide(A, Signal);
+  const RoseLowerSystem System(Rows, Cols, 0.01, "rose:[420x276]");
+  const multigrid::GridStencil& A = System.A;
+  const std::vector<double>& b = System.b;
   auto SolveOn = [&](int Threads) {
     std::vector<double> x = b;
     multigrid::SolverOptions Options;
@@ -114,10 +127,9 @@ TEST(StencilSolver, SameBytesOnAnyTeamOnOneCoreOrWithASlowThread) {
 }
 
 TEST(StencilSolver, FailsWithItsIterationsWhenTheBoundIsReached) {
-  const Gridel Signal = RoseCrop(0, 0, 97, 131, "rose:[210x138]");
-  const EnvelopeStencils S = RoseStencils(97, 131, 0.0, false);
-  const multigrid::GridStencil A = S.Lower();
-  const std::vector<double> b = ConstrainedRightHandSide(A, Signal);
+  const RoseLowerSystem System(97, 131, 0.0);
+  const multigrid::GridStencil& A = System.A;
+  const std::vector<double>& b = System.b;
   std::vector<double> x = b;
   multigrid::SolverOptions Options;
   Options.MaxIterations = 1;
@@ -133,10 +145,9 @@ TEST(StencilSolver, FailsWithItsIterationsWhenTheBoundIsReached) {
 }
 
 TEST(StencilSolver, TheCallBeforeTheSetupAndEachIterationChangesNothingAndCanStopTheSolve) {
-  const Gridel Signal = RoseCrop(0, 0, 138, 210, "rose:[210x138]");
-  const EnvelopeStencils S = RoseStencils(138, 210, 0.001, false);
-  const multigrid::GridStencil A = S.Lower();
-  const std::vector<double> b = ConstrainedRightHandSide(A, Signal);
+  const RoseLowerSystem System(138, 210, 0.001);
+  const multigrid::GridStencil& A = System.A;
+  const std::vector<double>& b = System.b;
   std::vector<double> plain = b;
   const multigrid::SolveResult R = multigrid::Solve(A, b.data(), plain.data(), {});
   ASSERT_GT(R.Iterations, 3);

@@ -109,10 +109,11 @@ int CG(const Coord_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b
 int CG(const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
        const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol, ThreadCount threads);
 
-// The compressed-row instance on a team, which calls beforeIteration() on the calling thread
-// before every iteration: a caller that must be able to stop a long solve (a window's Cancel)
-// throws from it. What it throws ends the solve once the team has finished the iteration it was
-// in, and is thrown again from here; the iterations it lets run are those of the call above.
+// The compressed-row instance on a team, which calls beforeIteration() (unless it is empty) on
+// the calling thread before every iteration: a caller that must be able to stop a long solve (a
+// window's Cancel) throws from it. What it throws ends the solve once the team has finished the
+// iteration it was in, and is thrown again from here; the iterations it lets run are those of the
+// call above.
 int CG(const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
        const CompRow_ILUPreconditioner_double& M, int& max_iter, double& tol, ThreadCount threads,
        const std::function<void()>& beforeIteration);
