@@ -21,22 +21,44 @@ namespace {
 const int CgIterationLimit = 195;
 const double CgTolerance = 1e-6;
 
+// The n x n matrix of triplets held in row order, made on a team of Threads: row r starts at
+// the first triplet of row r or after, so each thread finds the starts of the rows that begin in
+// its share of the triplets, and the entries are copied as they stand.
+CompRow_Mat_double RowsOfTripletsByRow(int n, const std::vector<int>& Rows,
+                                       const std::vector<int>& Cols,
+                                       const std::vector<double>& Vals, ThreadCount Threads) {
+  const int nz = static_cast<int>(Vals.size());
+  CompRow_Mat_double A;
+  A.newsize(n, n, nz);
+  ParallelRegion(Threads.Value(), [&] {
+  // The rows r with Rows[e - 1] < r <= Rows[e] start at triplet e (those after the last
+  // triplet at nz).
+#pragma omp for schedule(static) nowait
+    for (int e = 0; e <= nz; ++e) {
+      const int From = e == 0 ? 0 : Rows[e - 1] + 1;
+      const int To = e == nz ? n : Rows[e];
+      for (int r = From; r <= To; ++r) A.row_ptr(r) = e;
+    }
+#pragma omp for schedule(static)
+    for (int e = 0; e < nz; ++e) {
+      A.col_ind(e) = Cols[e];
+      A.val(e) = Vals[e];
+    }
+  });
+  return A;
+}
+
 // The n x n matrix of the triplets in compressed rows. The fitting appends the triplets row by
 // row, so each row keeps its stored order and the matrix is the one a coordinate matrix of the
 // triplets converts to; triplets in any other order go through that conversion.
 CompRow_Mat_double RowsOfTriplets(int n, std::vector<int>& Rows, std::vector<int>& Cols,
-                                  std::vector<double>& Vals) {
+                                  std::vector<double>& Vals, ThreadCount Threads) {
   const int nz = static_cast<int>(Vals.size());
   bool ByRow = nz == 0 || (Rows[0] >= 0 && Rows[nz - 1] < n);
   for (int e = 1; e < nz && ByRow; ++e) ByRow = Rows[e - 1] <= Rows[e];
-  if (!ByRow) {
-    const Coord_Mat_double A(n, n, nz, Vals.data(), Rows.data(), Cols.data(), 0);
-    return CompRow_Mat_double(A);
-  }
-  std::vector<int> Starts(static_cast<std::size_t>(n) + 1, 0);
-  for (int e = 0; e < nz; ++e) ++Starts[Rows[e] + 1];
-  for (int i = 0; i < n; ++i) Starts[i + 1] += Starts[i];
-  return CompRow_Mat_double(n, n, nz, Vals.data(), Starts.data(), Cols.data(), 0);
+  return ByRow ? RowsOfTripletsByRow(n, Rows, Cols, Vals, Threads)
+               : CompRow_Mat_double(
+                     Coord_Mat_double(n, n, nz, Vals.data(), Rows.data(), Cols.data(), 0));
 }
 
 // The solver's triangular solves hand the picture rows round the threads as a pipeline, each
@@ -70,7 +92,7 @@ void CGSolve1(int n, std::vector<int>& Rows, std::vector<int>& Cols, std::vector
   if (Report) Report->Entries = nz;
   const ThreadCount Threads(SolverThreads(Rows, Cols, Allowed));
   ScopedTimer CoordTime(TimingOf(Report, &SolveReport::CoordSeconds));
-  const CompRow_Mat_double A = RowsOfTriplets(n, Rows, Cols, Vals);
+  const CompRow_Mat_double A = RowsOfTriplets(n, Rows, Cols, Vals, Threads);
   // The matrix copied the entries: releasing the triplets now lowers the peak of a fit by one
   // system's entries (16 bytes each).
   std::vector<int>().swap(Rows);
