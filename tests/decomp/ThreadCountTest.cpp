@@ -1,6 +1,7 @@
 // The parts of a fit that the OpenMP team shares out by rows give the bytes of one thread: the
-// extremum lists and the rows of both envelope systems, on a real photo, at 1, 2, 3 and 8
-// threads (more threads than the machine may have cores, and shares that split picture rows).
+// extremum lists, the rows of both envelope systems and their solves from the triplets, on a real
+// photo, at 1, 2, 3 and 8 threads (more threads than the machine may have cores, and shares that
+// split picture rows).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "EnvelopeSolve.h"
+#include "FreeCores.h"
 #include "FreshDraws.h"
 #include "Gridel.h"
 #include "NHLSOpt.h"
@@ -145,6 +148,54 @@ TEST(ThreadCount, EnvelopeSystemsAreThoseOfOneThread) {
       }
     }
   }
+}
+
+// The solves from the triplets (the compressed rows made by the solve's team, the solve on it)
+// at every thread count, one system alone and both side by side: a picture 210 pixels wide, where
+// a system's solve takes 3 threads.
+TEST(ThreadCount, SolvesFromTheTripletsAreThoseOfOneThread) {
+  const Gridel Signal = Pictures()[1].Signal;
+  const int n = Signal.NRows() * Signal.NCols();
+  const Gridel NoMarks(Signal.NRows(), Signal.NCols());
+  FreshRandSequence Listed;
+  const std::vector<double> Draws = Listed.Draws(n);
+  const EnvelopeSystems Systems =
+      BuildEnvelopeSystems(Signal, NoMarks, NoMarks, 1.0 / 3, 1.0 / 3, 1.0, false, &Draws, nullptr);
+  struct Solved {
+    MV_Vector_double xA, xB;
+    FitReport Report;
+  };
+  const auto Solve = [&](int Threads, bool Both) {
+    EnvelopeSystems S = Systems;
+    Solved Out{MV_Vector_double(n, 0.0), MV_Vector_double(n, 0.0), {}};
+    if (Both) {
+      SolveByCappedCG(S, Out.xA, Out.xB, ThreadCount(Threads), &Out.Report);
+    } else {
+      CGSolve1(n, S.A.Rows, S.A.Cols, S.A.Vals, Out.xA, S.bA, ThreadCount(Threads),
+               &Out.Report.Solves[0]);
+      CGSolve1(n, S.B.Rows, S.B.Cols, S.B.Vals, Out.xB, S.bB, ThreadCount(Threads),
+               &Out.Report.Solves[1]);
+    }
+    return Out;
+  };
+  IgnoreOtherWorkForTesting(true);
+  const Solved One = Solve(1, false);
+  for (int Threads : ThreadCounts) {
+    for (bool Both : {false, true}) {
+      SCOPED_TRACE(testing::Message() << Threads << " threads" << (Both ? ", both systems" : ""));
+      const Solved Many = Solve(Threads, Both);
+      EXPECT_TRUE(SameBits(Many.xA, One.xA));
+      EXPECT_TRUE(SameBits(Many.xB, One.xB));
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(Many.Report.Solves[k].Entries, One.Report.Solves[k].Entries);
+        EXPECT_EQ(Many.Report.Solves[k].Iterations, One.Report.Solves[k].Iterations);
+        EXPECT_EQ(std::memcmp(&Many.Report.Solves[k].Residual, &One.Report.Solves[k].Residual,
+                              sizeof(double)),
+                  0);
+      }
+    }
+  }
+  IgnoreOtherWorkForTesting(false);
 }
 
 }  // namespace
