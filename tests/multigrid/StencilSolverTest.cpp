@@ -108,11 +108,10 @@ TEST(StencilSolver, SameBytesOnAnyTeamOnOneCoreOrWithASlowThread) {
     bool OneCore;
     int Slow;  // the thread that pauses after each of its pieces, or -1
   };
-  // On one core, a team of 28: more threads than most machines have cores, where the OpenMP
-  // runtime's own waits at the ends of the loops spin only briefly (a team that fits the
-  // machine's cores spins for long, and on one core would take many time slices a loop).
-  const Team Teams[] = {{2, false, -1},  {3, false, -1}, {8, false, -1},
-                        {28, false, -1}, {28, true, -1}, {8, false, 3}};
+  // On one core, a team of 8 and a team of 28: the waits at the ends of the loops give the core
+  // back after a brief spin.
+  const Team Teams[] = {{2, false, -1}, {3, false, -1}, {8, false, -1}, {28, false, -1},
+                        {8, true, -1},  {28, true, -1}, {8, false, 3}};
   for (const Team& T : Teams) {
     SCOPED_TRACE(testing::Message() << T.Threads << " threads" << (T.OneCore ? " on one core" : "")
                                     << (T.Slow >= 0 ? ", one slow" : ""));

@@ -8,14 +8,12 @@
 #ifndef MULTIGRID_PIECES_H
 #define MULTIGRID_PIECES_H
 
-#include <omp.h>
-
 #include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
-#include "ParallelRegion.h"
+#include "KeptThreads.h"
 #include "team_waits.h"
 
 namespace multigrid {
@@ -24,8 +22,8 @@ namespace multigrid {
 // waking the team would cost more than it saves.
 constexpr long SharedWorkMin = 16384;
 
-// Run(p) for every piece p in [0, Pieces), on up to Threads threads when Work is worth sharing;
-// each thread keeps the caller's floating-point traps (ParallelRegion).
+// Run(p) for every piece p in [0, Pieces), on up to Threads threads when Work is worth sharing
+// (the kept threads, under the caller's floating-point traps).
 template <typename Body>
 void ForPieces(int Threads, long Pieces, long Work, const Body& Run) {
   if (Threads < 2 || Pieces < 2 || Work < SharedWorkMin) {
@@ -45,9 +43,8 @@ void ForPieces(int Threads, long Pieces, long Work, const Body& Run) {
     Shares[t].Next.store(Pieces * t / Team, std::memory_order_relaxed);
     Shares[t].End = Pieces * (t + 1) / Team;
   }
-  ParallelRegion(Team, [&] {
-    // The runtime may give fewer threads than asked for: every thread visits every share.
-    const int Me = omp_get_thread_num();
+  RunOnKeptThreads(Team, [&](int Me) {
+    // Fewer members than asked for may run: every member visits every share.
     for (int k = 0; k < Team; ++k) {
       Share& S = Shares[(Me + k) % Team];
       for (long p = S.Next.fetch_add(1, std::memory_order_relaxed); p < S.End;
