@@ -30,9 +30,9 @@ CompRow_Mat_double RowsOfTripletsByRow(int n, const std::vector<int>& Rows,
   const int nz = static_cast<int>(Vals.size());
   CompRow_Mat_double A;
   A.newsize(n, n, nz);
+  // The rows r with Rows[e - 1] < r <= Rows[e] start at triplet e (those after the last triplet
+  // at nz).
   ParallelRegion(Threads.Value(), [&] {
-  // The rows r with Rows[e - 1] < r <= Rows[e] start at triplet e (those after the last
-  // triplet at nz).
 #pragma omp for schedule(static) nowait
     for (int e = 0; e <= nz; ++e) {
       const int From = e == 0 ? 0 : Rows[e - 1] + 1;
