@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cfenv>
-#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -29,27 +28,11 @@ unsigned Next(unsigned number) { return (number + 1) & kNumberMask; }
 // word says that a thread sleeps on it, so that the writer calls the kernel only then.
 class alignas(64) Changes {
  public:
-  // Waits until the number differs from `seen`; returns the number seen.
+  // Waits until the number differs from `seen`; returns the number seen. A thread whose core
+  // other threads share lets them run while it spins.
   unsigned WaitForChange(unsigned seen) {
-    int now = word_.load(std::memory_order_acquire);
-    if (NumberIn(now) != seen) return NumberIn(now);
-    const auto start = std::chrono::steady_clock::now();
-    for (int spins = 1;; spins++) {
-      sparse_detail::CpuRelax();
-      now = word_.load(std::memory_order_acquire);
-      if (NumberIn(now) != seen) return NumberIn(now);
-      if (spins % 64 != 0) continue;
-      if (std::chrono::steady_clock::now() - start > sparse_detail::kSpinBeforeSleep) break;
-      // A thread whose core other threads share lets them run while it spins.
-      std::this_thread::yield();
-    }
-    for (;;) {
-      if (NumberIn(now) != seen) return NumberIn(now);
-      if (!(now & 1) && !word_.compare_exchange_weak(now, now | 1, std::memory_order_acquire))
-        continue;  // `now` holds the word that was there instead
-      sparse_detail::SleepWhile(word_, now | 1);
-      now = word_.load(std::memory_order_acquire);
-    }
+    return NumberIn(sparse_detail::WaitForWord(
+        word_, [seen](int now) { return NumberIn(now) != seen; }, true));
   }
   // Sets the number (of 31 bits), with everything written before, and wakes whoever sleeps on it.
   void Set(unsigned number) {

@@ -63,6 +63,32 @@ inline void CpuRelax() {
 #endif
 }
 
+// How every wait here waits on a word whose lowest bit says that a thread sleeps on it: until
+// reached(word) holds, spinning for at most kSpinBeforeSleep (with `yield`, letting the other
+// threads of the core run every few microseconds of it), then sleeping until a writer that finds
+// the bit set wakes it. Returns the word seen, its lowest bit included.
+template <class Reached>
+int WaitForWord(std::atomic<int>& word, Reached reached, bool yield = false) {
+  int now = word.load(std::memory_order_acquire);
+  if (reached(now)) return now;
+  const auto start = std::chrono::steady_clock::now();
+  for (int spins = 1;; spins++) {
+    CpuRelax();
+    now = word.load(std::memory_order_acquire);
+    if (reached(now)) return now;
+    if (spins % 64 != 0) continue;
+    if (std::chrono::steady_clock::now() - start > kSpinBeforeSleep) break;
+    if (yield) std::this_thread::yield();
+  }
+  for (;;) {
+    if (reached(now)) return now;
+    if (!(now & 1) && !word.compare_exchange_weak(now, now | 1, std::memory_order_acquire))
+      continue;  // `now` holds the word that was there instead
+    SleepWhile(word, now | 1);
+    now = word.load(std::memory_order_acquire);
+  }
+}
+
 // A count that only grows (a thread's or a piece's progress), alone on its cache line. The
 // lowest bit of the word says that a thread sleeps on it, so that a publisher calls the kernel
 // only when someone is asleep.
@@ -80,22 +106,7 @@ class alignas(64) Progress {
 
   // Waits until the count is at least `wanted`; returns the count seen.
   int WaitUntilAtLeast(int wanted) {
-    int now = word_.load(std::memory_order_acquire);
-    if ((now >> 1) >= wanted) return now >> 1;
-    const auto start = std::chrono::steady_clock::now();
-    for (int spins = 1;; spins++) {
-      CpuRelax();
-      now = word_.load(std::memory_order_acquire);
-      if ((now >> 1) >= wanted) return now >> 1;
-      if (spins % 64 == 0 && std::chrono::steady_clock::now() - start > kSpinBeforeSleep) break;
-    }
-    for (;;) {
-      if ((now >> 1) >= wanted) return now >> 1;
-      if (!(now & 1) && !word_.compare_exchange_weak(now, now | 1, std::memory_order_acquire))
-        continue;  // `now` holds the word that was there instead
-      SleepWhile(word_, now | 1);
-      now = word_.load(std::memory_order_acquire);
-    }
+    return WaitForWord(word_, [wanted](int now) { return (now >> 1) >= wanted; }) >> 1;
   }
 
  private:
