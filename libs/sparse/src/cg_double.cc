@@ -78,6 +78,15 @@ void SolveUpperInPlace(const CompRow_ILUPreconditioner_double& M, MV_Vector_doub
 
 using sparse_detail::TeamSize;
 
+// How many rows ahead the parallel triangular solves ask for the rows they
+// solve next. A thread runs a line's rows in chunks of about a hundred, other
+// lines' chunks in between: too short a run for the processor to find the
+// stream by itself before it ends, so every chunk would start with its reads
+// from memory. Asked for early, the vector elements and the factor's values of
+// a row are in cache when it is reached (a line's next chunk follows on from
+// where this one ends, so the rows asked for are mostly the thread's own next ones).
+constexpr int kRowsAhead = 32;
+
 // The rows of A as the parallel product reads them: row k's terms are
 // val[start[k] - base .. start[k + 1] - base - 1] at the columns col[...], in
 // stored order. Without start, A is a coordinate matrix whose rows are not
@@ -304,6 +313,13 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
       lower->RunSpans(t, [&](int first, int end) {
         double prev = 0.0;
         for (int k = first; k < end; k++) {
+          if (k + kRowsAhead < n) {
+            const int a = k + kRowsAhead;
+            __builtin_prefetch(rv + a);
+            __builtin_prefetch(qv + a);
+            __builtin_prefetch(zv + a);
+            if (lv) __builtin_prefetch(lv + lp[a]);
+          }
           const double rk = rv[k] - qv[k] * alpha;
           rv[k] = rk;
           const int rowFirst = lp[k], rowEnd = lp[k + 1];
@@ -325,6 +341,11 @@ int ParallelCG(const ProductRows& A, const CompRow_ILUPreconditioner_double& M, 
           const int top = n - 1 - first, bottom = n - end;
           double prev = 0.0;
           for (int k = top; k >= bottom; k--) {
+            if (k >= kRowsAhead) {
+              const int a = k - kRowsAhead;
+              __builtin_prefetch(zv + a);
+              __builtin_prefetch(uv + up[a]);
+            }
             const int diagonal = up[k], rowEnd = up[k + 1];
             const RowColumns col = uRows->Row(k, diagonal);
             double sum = 0.0;
