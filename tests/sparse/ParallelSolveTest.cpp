@@ -347,15 +347,20 @@ TEST(ParallelSolveTest, ScheduledTriangularSolvesGiveTheSequentialBytes) {
       const SlowThread slow(team.slow, 20);
       std::unique_ptr<ConfinedTeam> confined;
       if (team.oversubscribed) confined.reset(new ConfinedTeam(threads, 2));
-      // The solver's lines one by one, and in groups of up to four.
-      for (int lines : {1, 4}) {
+      // The solver's lines one by one, and in groups of up to four and of up to sixteen, which
+      // the 96 lines of the stencil hold for teams small enough to get several groups each.
+      for (int lines : {1, 4, 16}) {
         SCOPED_TRACE(std::to_string(lines) + " lines a group at most");
         sparse_detail::TriangularSchedule schedule(n, t.ptr.data(), t.ind.data(), upper, threads,
                                                    lines);
         EXPECT_GT(schedule.Lines(), threads);
         if (pattern.stencil && lines > 1) {
           EXPECT_GT(schedule.LineLag(), 0);
-          EXPECT_EQ(schedule.LinesPerGroup(), lines);
+          if (lines == 4) {
+            EXPECT_EQ(schedule.LinesPerGroup(), 4);
+          } else if (lines == 16) {
+            EXPECT_GT(schedule.LinesPerGroup(), threads > 3 ? 3 : 4);
+          }
         }
         std::vector<double> many = b;
         int team = 0;

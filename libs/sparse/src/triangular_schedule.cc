@@ -16,6 +16,8 @@ const long kMostChunkRows = 256;
 // How many rows each line's chunk of a step stays behind the rows it reads in
 // the line before, beyond what it must.
 const long kPairSlack = 4;
+// Groups of more than four lines leave each thread at least this many groups.
+const long kLeastGroupsPerThread = 4;
 
 }  // namespace
 
@@ -83,12 +85,19 @@ TriangularSchedule::TriangularSchedule(int n, const int* ptr, const int* ind, bo
   // chunk `lag` rows behind the chunk of the line before, whose rows it reads:
   // only the first line of a group waits for rows of another thread. A
   // group's lines spread over no more than half a line; lines that read far
-  // ahead in the line before are taken one by one.
+  // ahead in the line before are taken one by one. Past four lines a group
+  // grows only while each thread still gets several groups: the fewer the
+  // groups, the fewer the rows read from another thread's cache and the waits
+  // for them, but a pipeline of a few long groups would leave threads idle.
   const long lag = lead + kPairSlack;
   int perGroup = 1;
   const int mostLines =
       mostLinesPerGroup < kMostLinesPerGroup ? mostLinesPerGroup : kMostLinesPerGroup;
-  while (perGroup < mostLines && 2 * (perGroup + 1) * lag <= line) perGroup++;
+  auto roomFor = [&](long lines) {
+    return 2 * lines * lag <= line &&
+           (lines <= 4 || lines_ / lines >= kLeastGroupsPerThread * static_cast<long>(threads));
+  };
+  while (perGroup < mostLines && roomFor(perGroup + 1)) perGroup++;
   linesPerGroup_ = perGroup;
   lag_ = perGroup > 1 ? static_cast<int>(lag) : 0;
   const long stepsPerGroup = (line + (perGroup - 1) * lag + chunk - 1) / chunk;

@@ -6,7 +6,7 @@
 // line into chunks of consecutive rows. On a 2-D stencil numbered row by row a
 // line is about one picture row, and a row reads only its own line and the
 // line before, a few rows past its own position there. The lines are taken in
-// groups of up to four, and each group goes, in the sequential order, to
+// groups of up to sixteen, and each group goes, in the sequential order, to
 // whichever thread of the team is free next, so that the threads form a
 // pipeline: while one solves a group, the next follows a couple of chunks
 // behind on the following group. A thread that is slow, or that the system has
@@ -40,9 +40,9 @@ class TriangularSchedule {
   // Row k of the n rows reads the solution at the indices ind[ptr[k]] ..
   // ind[ptr[k + 1] - 1] other than k itself: all below k (forward, `upper`
   // false) or all above k (backward, `upper` true).
-  // A group holds at most `mostLinesPerGroup` lines (1 to 4).
+  // A group holds at most `mostLinesPerGroup` lines (1 to 16).
   TriangularSchedule(int n, const int* ptr, const int* ind, bool upper, int threads,
-                     int mostLinesPerGroup = 4);
+                     int mostLinesPerGroup = 16);
 
   int Threads() const { return threads_; }
   int Lines() const { return lines_; }
@@ -95,11 +95,11 @@ class TriangularSchedule {
   }
 
  private:
-  // One chunk of each line of a group (one to four lines), its `number` in the
+  // One chunk of each line of a group (one to sixteen lines), its `number` in the
   // group, after the waits waits_[waitBegin .. waitEnd - 1]: of line h the
   // rows at the sequential positions lo[h] .. hi[h] - 1, the chunk that starts
   // at base[h] cut to the line.
-  static constexpr int kMostLinesPerGroup = 4;
+  static constexpr int kMostLinesPerGroup = 16;
   struct Step {
     int number, base[kMostLinesPerGroup], lo[kMostLinesPerGroup], hi[kMostLinesPerGroup], waitBegin,
         waitEnd;
