@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "EMDecomposer2D.h"
+#include "RowShares.h"
 
 bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain,
                            ProgressStyle Progress, ThreadCount Threads, OutputFiles& Output,
@@ -24,8 +25,9 @@ bool RunDecompositionStage(const Gridel& Luminance, int NumModes, bool LogDomain
 
   if (LogDomain) {
     // The offset keeps the logarithm finite: L >= 0.01, so a black pixel gives ln 0.11.
-    for (int i = 0; i < Rows; ++i)
+    ForRowsInTurn(Threads, Rows, [&](int i) {
       for (int j = 0; j < Cols; ++j) Input(i, j) = std::log(0.1 + Luminance(i, j));
+    });
     std::cout << " Decomposing in log domain " << std::endl;
     Engine.RunDecomposition(Input, NumModes);
   } else {

@@ -13,6 +13,7 @@
 
 #include "FpTraps.h"
 #include "PictureChecks.h"
+#include "RowShares.h"
 #include "UprightPicture.h"
 #include "WorkingSpace.h"
 
@@ -124,6 +125,11 @@ void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& 
 
 void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& BbyL,
                Gridel& Luminance, int& Orientation) {
+  ReadImage(FileName, RbyL, GbyL, BbyL, Luminance, Orientation, ThreadCount(1));
+}
+
+void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& BbyL,
+               Gridel& Luminance, int& Orientation, ThreadCount Threads) {
   PictureColours Colours;
   if (!ReadColours(FileName, Colours)) return;
   Orientation = Colours.Orientation;
@@ -133,7 +139,9 @@ void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& 
   GbyL.resize(RbyL);
   BbyL.resize(RbyL);
   Luminance.resize(RbyL);
-  for (int y = 0; y < Height; ++y)
+  // Three powers a pixel, each pixel on its own: the picture rows are shared out (a 12 Mpixel
+  // photo took more than a second here on one thread).
+  ForRowsInTurn(Threads, Height, [&](int y) {
     for (int x = 0; x < Width; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * Width + x;
       const double R = std::pow(Colours.Red[i], 2.2);
@@ -145,4 +153,5 @@ void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& 
       GbyL(y, x) = G / L;
       BbyL(y, x) = B / L;
     }
+  });
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Gridel.h"
+#include "ThreadCount.h"
 
 // Reads the picture FileName and fills the luminance L = 0.3 R + 0.7 G + 0.01 B + 0.01 of the
 // linearised channels (each channel fraction raised to 2.2) and the ratios R/L, G/L, B/L, element
@@ -22,6 +23,9 @@ void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& 
 // the picture cannot be used).
 void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& BbyL,
                Gridel& Luminance, int& Orientation);
+// The same, the grids filled by a team of Threads (the same bits on any number).
+void ReadImage(const std::string& FileName, Gridel& RbyL, Gridel& GbyL, Gridel& BbyL,
+               Gridel& Luminance, int& Orientation, ThreadCount Threads);
 
 // The picture's size from its header alone, without decoding its pixels; false when the library
 // cannot tell (the reading then says why).

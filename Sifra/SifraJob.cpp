@@ -95,7 +95,7 @@ JobResult RunSteps(const JobSettings& Settings, ThreadCount Threads, OutputFiles
   Gridel BbyL(0, 0);
   Gridel Luminance(0, 0);
   int Orientation = 1;
-  ReadImage(Settings.FileName, RbyL, GbyL, BbyL, Luminance, Orientation);
+  ReadImage(Settings.FileName, RbyL, GbyL, BbyL, Luminance, Orientation, Threads);
   // ReadImage has said why; nothing is written and no decomposition starts on an empty grid.
   if (Luminance.NRows() == 0 || Luminance.NCols() == 0) return Fail(Output);
   Width = Luminance.NCols();
